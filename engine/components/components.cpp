@@ -1,0 +1,255 @@
+// State components: the fields the editor sets and the state the backends and tests read.
+#include "engine/components/components.h"
+
+#include <algorithm>
+
+namespace engine {
+
+// [AudioSource]
+
+void AudioSource::visit(FieldVisitor& v) {
+    v.field("clip", clip);
+    v.field("volume", volume);
+    v.field("loop", loop);
+    v.field("playOnEnable", play_on_enable);
+    v.field("spatialBlend", spatial_blend);
+}
+
+void AudioSource::on_enabled() {
+    if (play_on_enable) {
+        play();
+    }
+}
+
+void AudioSource::on_disabled() { playing_ = false; }
+
+void AudioSource::play() {
+    if (!is_active_and_enabled()) {
+        return;
+    }
+    playing_ = true;
+    ++play_count_;
+    starts_.push_back({clip, volume, loop, false});
+}
+
+void AudioSource::stop() {
+    playing_ = false;
+    starts_.clear();
+}
+
+void AudioSource::play_one_shot(const std::string& clip_name, float volume_scale) {
+    if (!is_active_and_enabled()) {
+        return;
+    }
+    ++play_count_;
+    starts_.push_back({clip_name, volume * volume_scale, false, true});
+}
+
+std::vector<AudioSource::Start> AudioSource::take_starts() {
+    std::vector<Start> out = std::move(starts_);
+    starts_.clear();
+    // A non-looping clip counts as finished once handed over; the mixer knows its real length.
+    if (!loop) {
+        playing_ = false;
+    }
+    return out;
+}
+
+BB_REGISTER_COMPONENT(AudioSource)
+
+// [Animator]
+
+void Animator::visit(FieldVisitor& v) {
+    v.field("controller", controller);
+    v.field("speed", speed);
+}
+
+void Animator::set_trigger(const std::string& name) {
+    fired_.push_back(name);
+    pending_.push_back(name);
+}
+
+bool Animator::consume_trigger(const std::string& name) {
+    auto it = std::find(pending_.begin(), pending_.end(), name);
+    if (it == pending_.end()) {
+        return false;
+    }
+    pending_.erase(it);
+    return true;
+}
+
+void Animator::set_bool(const std::string& name, bool v) {
+    for (auto& [n, b] : bools_) {
+        if (n == name) {
+            b = v;
+            return;
+        }
+    }
+    bools_.emplace_back(name, v);
+}
+
+bool Animator::get_bool(const std::string& name) const {
+    for (const auto& [n, b] : bools_) {
+        if (n == name) {
+            return b;
+        }
+    }
+    return false;
+}
+
+void Animator::set_float(const std::string& name, float v) {
+    for (auto& [n, f] : floats_) {
+        if (n == name) {
+            f = v;
+            return;
+        }
+    }
+    floats_.emplace_back(name, v);
+}
+
+float Animator::get_float(const std::string& name) const {
+    for (const auto& [n, f] : floats_) {
+        if (n == name) {
+            return f;
+        }
+    }
+    return 0.0f;
+}
+
+BB_REGISTER_COMPONENT(Animator)
+
+// [ParticleSystem]
+
+void ParticleSystem::visit(FieldVisitor& v) {
+    v.field("startColor", start_color);
+    v.field("endColor", end_color);
+    v.field("startSize", start_size);
+    v.field("endSize", end_size);
+    v.field("lifetime", lifetime);
+    v.field("rate", rate);
+    v.field("burst", burst);
+    v.field("speed", speed);
+    v.field("spread", spread);
+    v.field("gravity", gravity);
+    v.field("duration", duration);
+    v.field("playOnEnable", play_on_enable);
+    v.field("worldSpace", world_space);
+}
+
+void ParticleSystem::on_enabled() {
+    if (play_on_enable) {
+        play(false);
+    }
+}
+
+void ParticleSystem::on_disabled() { playing_ = false; }
+
+void ParticleSystem::play(bool with_children) {
+    playing_ = true;
+    ++play_count_;
+    ++generation_;
+    if (with_children && object()) {
+        for (size_t i = 0; i < object()->child_count(); ++i) {
+            for (auto* ps : object()->child(i)->get_components_in_children<ParticleSystem>(true)) {
+                ps->play(false);
+            }
+        }
+    }
+}
+
+void ParticleSystem::stop(bool with_children) {
+    playing_ = false;
+    if (with_children && object()) {
+        for (size_t i = 0; i < object()->child_count(); ++i) {
+            for (auto* ps : object()->child(i)->get_components_in_children<ParticleSystem>(true)) {
+                ps->stop(false);
+            }
+        }
+    }
+}
+
+BB_REGISTER_COMPONENT(ParticleSystem)
+
+// [Renderer]
+
+void Renderer::visit(FieldVisitor& v) {
+    v.field("color", color);
+    v.field("material", material);
+    v.field("dissolve", dissolve);
+    v.field("dissolveEdge", dissolve_edge);
+    v.field("castShadows", cast_shadows);
+}
+
+BB_REGISTER_COMPONENT(Renderer)
+
+void MeshHolder::visit(FieldVisitor& v) { v.field("mesh", mesh); }
+
+BB_REGISTER_COMPONENT(MeshHolder)
+
+// [Camera]
+
+std::vector<Camera*>& Camera::enabled_cameras() {
+    static std::vector<Camera*> cams;
+    return cams;
+}
+
+void Camera::visit(FieldVisitor& v) {
+    v.field("fieldOfView", field_of_view);
+    v.field("nearClip", near_clip);
+    v.field("farClip", far_clip);
+    v.field("isMain", is_main);
+    v.field("clearColor", clear_color);
+}
+
+void Camera::on_enabled() { enabled_cameras().push_back(this); }
+
+void Camera::on_disabled() {
+    auto& cams = enabled_cameras();
+    cams.erase(std::remove(cams.begin(), cams.end(), this), cams.end());
+}
+
+Camera* Camera::main() {
+    auto& cams = enabled_cameras();
+    for (Camera* c : cams) {
+        if (c->is_main && c->alive()) {
+            return c;
+        }
+    }
+    for (Camera* c : cams) {
+        if (c->alive()) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+BB_REGISTER_COMPONENT(Camera)
+
+// [AudioListener]
+
+namespace {
+std::vector<AudioListener*>& listeners() {
+    static std::vector<AudioListener*> l;
+    return l;
+}
+} // namespace
+
+AudioListener* AudioListener::current() {
+    for (auto* l : listeners()) {
+        if (l->alive()) {
+            return l;
+        }
+    }
+    return nullptr;
+}
+
+void AudioListener::on_enabled() { listeners().push_back(this); }
+
+void AudioListener::on_disabled() {
+    auto& l = listeners();
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+}
+
+BB_REGISTER_COMPONENT(AudioListener)
+
+} // namespace engine

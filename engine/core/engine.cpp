@@ -1,0 +1,850 @@
+// The engine: object lifecycle, the frame loop, scheduling of delayed calls and timed sequences,
+// copies of templates and scene loading.
+#include "engine/core/engine.h"
+
+#include "engine/core/field_ops.h"
+#include "engine/core/log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+// Game time is a sum of frame times; this absorbs the rounding of that sum so a wait of 0.7 s at
+// 60 frames per second ends on frame 42, not 43.
+constexpr double kTimeEpsilon = 1e-7;
+// More fixed steps than this in one frame are dropped, so a long stall cannot snowball.
+constexpr int kMaxFixedStepsPerFrame = 8;
+
+Engine* g_current = nullptr;
+std::atomic<uint64_t> g_next_object_id{1};
+
+} // namespace
+
+Object::Object() : id_(g_next_object_id.fetch_add(1)) {}
+
+Engine::Engine() : app_(std::make_unique<RecordingAppServices>()) {
+    previous_current_ = g_current;
+    g_current = this;
+}
+
+Engine::~Engine() {
+    // Sequences first: their frames may hold Refs and strings, never the other way round.
+    for (auto& [id, rec] : routines_) {
+        if (rec.handle) {
+            rec.handle.destroy();
+        }
+    }
+    routines_.clear();
+    next_frame_.clear();
+    // Objects go the regular way (disabled, then removed) so components can let go of what they
+    // registered elsewhere; then the systems, which components may still have used.
+    for (auto* list : {&roots_, &built_roots_, &templates_}) {
+        auto objs = *list;
+        for (auto& o : objs) {
+            destroy_now(o.get());
+        }
+        list->clear();
+    }
+    graveyard_.clear();
+    while (!systems_.empty()) {
+        systems_.pop_back();
+    }
+    system_index_.clear();
+    if (g_current == this) {
+        g_current = previous_current_;
+    }
+}
+
+Engine* Engine::current() { return g_current; }
+
+// [Objects]
+
+void Engine::link_child(SceneObject& parent, std::shared_ptr<SceneObject> child) {
+    child->parent_ = &parent;
+    parent.children_.push_back(child);
+    if (parent.in_scene_) {
+        adopt(*child);
+    }
+    child->refresh_active(parent.active_in_scene_);
+}
+
+SceneObject* Engine::create_object(std::string name, SceneObject* parent) {
+    auto obj = std::make_shared<SceneObject>(std::move(name));
+    obj->engine_ = this;
+    ++object_count_;
+    SceneObject* raw = obj.get();
+    if (parent) {
+        link_child(*parent, std::move(obj));
+    } else if (building_) {
+        built_roots_.push_back(std::move(obj));
+    } else {
+        attach_root(std::move(obj));
+        raw->refresh_active(true);
+    }
+    return raw;
+}
+
+SceneObject* Engine::create_template(std::string name) {
+    auto obj = std::make_shared<SceneObject>(std::move(name));
+    obj->engine_ = this;
+    SceneObject* raw = obj.get();
+    templates_.push_back(std::move(obj));
+    return raw;
+}
+
+void Engine::attach_root(std::shared_ptr<SceneObject> obj) {
+    obj->parent_ = nullptr;
+    adopt(*obj);
+    roots_.push_back(std::move(obj));
+}
+
+void Engine::adopt(SceneObject& obj) {
+    obj.engine_ = this;
+    if (!obj.in_scene_) {
+        obj.in_scene_ = true;
+        tags_[obj.tag_].push_back(&obj);
+    }
+    for (auto& ch : obj.children_) {
+        adopt(*ch);
+    }
+}
+
+void Engine::on_tag_changed(SceneObject& obj, const std::string& old_tag) {
+    auto it = tags_.find(old_tag);
+    if (it != tags_.end()) {
+        auto& list = it->second;
+        list.erase(std::remove(list.begin(), list.end(), &obj), list.end());
+    }
+    tags_[obj.tag_].push_back(&obj);
+}
+
+std::vector<SceneObject*> Engine::find_with_tag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    auto it = tags_.find(std::string(tag));
+    if (it == tags_.end()) {
+        return out;
+    }
+    out.reserve(it->second.size());
+    for (SceneObject* o : it->second) {
+        if (o->active_in_scene_) {
+            out.push_back(o);
+        }
+    }
+    return out;
+}
+
+SceneObject* Engine::find_first_with_tag(std::string_view tag) const {
+    auto it = tags_.find(std::string(tag));
+    if (it == tags_.end()) {
+        return nullptr;
+    }
+    for (SceneObject* o : it->second) {
+        if (o->active_in_scene_) {
+            return o;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+SceneObject* find_by_name(const std::vector<std::shared_ptr<SceneObject>>& list, std::string_view name) {
+    for (const auto& o : list) {
+        if (o->active_in_scene() && o->name() == name) {
+            return o.get();
+        }
+    }
+    for (const auto& o : list) {
+        if (!o->active_in_scene()) {
+            continue;
+        }
+        std::vector<std::shared_ptr<SceneObject>> kids;
+        for (size_t i = 0; i < o->child_count(); ++i) {
+            kids.push_back(std::static_pointer_cast<SceneObject>(o->child(i)->shared_from_this()));
+        }
+        if (SceneObject* f = find_by_name(kids, name)) {
+            return f;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+SceneObject* Engine::find(std::string_view name_or_path) const {
+    size_t slash = name_or_path.find('/');
+    if (slash == std::string_view::npos) {
+        return find_by_name(roots_, name_or_path);
+    }
+    std::string_view first = name_or_path.substr(0, slash);
+    for (const auto& r : roots_) {
+        if (r->name() == first) {
+            if (SceneObject* f = r->find_child(name_or_path.substr(slash + 1))) {
+                return f;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// [Lifecycle]
+
+void Engine::on_activation_changed(SceneObject& obj, bool active) {
+    auto comps = obj.components_;
+    if (active) {
+        for (auto& c : comps) {
+            if (c->removed_) {
+                continue;
+            }
+            if (!c->created_) {
+                c->created_ = true;
+                c->on_created();
+            }
+            if (!obj.active_in_scene_) {
+                return;
+            }
+            if (c->enabled_ && !c->removed_) {
+                activate_component(*c);
+            }
+            if (!obj.active_in_scene_) {
+                return;
+            }
+        }
+    } else {
+        for (auto& c : comps) {
+            deactivate_component(*c);
+            // Timed sequences stop for good when their object goes inactive.
+            c->stop_all_routines();
+        }
+    }
+}
+
+void Engine::activate_component(Component& c) {
+    if (c.active_enabled_ || c.removed_) {
+        return;
+    }
+    c.active_enabled_ = true;
+    if (c.wants_frame_) {
+        list_add(frame_list_, c.frame_slot_, &c);
+    }
+    if (c.wants_late_frame_) {
+        list_add(late_list_, c.late_slot_, &c);
+    }
+    if (c.wants_physics_step_) {
+        list_add(physics_list_, c.physics_slot_, &c);
+    }
+    if (!c.first_frame_done_ && c.first_frame_slot_ < 0) {
+        list_add(first_frame_list_, c.first_frame_slot_, &c);
+    }
+    c.on_enabled();
+}
+
+void Engine::deactivate_component(Component& c) {
+    if (!c.active_enabled_) {
+        return;
+    }
+    c.active_enabled_ = false;
+    list_remove(frame_list_, c.frame_slot_, frame_dirty_);
+    list_remove(late_list_, c.late_slot_, late_dirty_);
+    list_remove(physics_list_, c.physics_slot_, physics_dirty_);
+    c.on_disabled();
+}
+
+void Engine::list_add(std::vector<Component*>& list, int& slot, Component* c) {
+    if (slot >= 0) {
+        return;
+    }
+    slot = static_cast<int>(list.size());
+    list.push_back(c);
+}
+
+void Engine::list_remove(std::vector<Component*>& list, int& slot, bool& dirty) {
+    if (slot < 0) {
+        return;
+    }
+    if (static_cast<size_t>(slot) < list.size()) {
+        list[static_cast<size_t>(slot)] = nullptr;
+    }
+    slot = -1;
+    dirty = true;
+}
+
+void Engine::compact(std::vector<Component*>& list, int Component::*slot, bool& dirty) {
+    if (!dirty) {
+        return;
+    }
+    size_t j = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (Component* c = list[i]) {
+            list[j] = c;
+            c->*slot = static_cast<int>(j);
+            ++j;
+        }
+    }
+    list.resize(j);
+    dirty = false;
+}
+
+// [Copies]
+
+std::shared_ptr<SceneObject> Engine::clone_tree(SceneObject& src,
+                                                std::unordered_map<Object*, std::shared_ptr<Object>>& map,
+                                                std::vector<std::pair<Component*, Component*>>& pairs) {
+    auto copy = std::make_shared<SceneObject>(src.name_);
+    copy->engine_ = this;
+    copy->tag_ = src.tag_;
+    copy->layer_ = src.layer_;
+    copy->active_self_ = src.active_self_;
+    copy->local_position_ = src.local_position_;
+    copy->local_rotation_ = src.local_rotation_;
+    copy->local_scale_ = src.local_scale_;
+    ++object_count_;
+    map[&src] = copy;
+    for (auto& c : src.components_) {
+        std::shared_ptr<Component> cc = c->type().create();
+        cc->enabled_ = c->enabled_;
+        map[c.get()] = cc;
+        pairs.emplace_back(c.get(), cc.get());
+        copy->attach_component(std::move(cc));
+    }
+    for (auto& ch : src.children_) {
+        if (!ch->alive()) {
+            continue;
+        }
+        auto cc = clone_tree(*ch, map, pairs);
+        cc->parent_ = copy.get();
+        copy->children_.push_back(std::move(cc));
+    }
+    return copy;
+}
+
+SceneObject* Engine::instantiate(SceneObject* original, SceneObject* parent) {
+    if (!original || !original->alive()) {
+        log_error("instantiate: the template is empty or has been removed");
+        return nullptr;
+    }
+    std::unordered_map<Object*, std::shared_ptr<Object>> map;
+    std::vector<std::pair<Component*, Component*>> pairs;
+    auto copy = clone_tree(*original, map, pairs);
+    const RefRemap remap = [&map](const std::shared_ptr<Object>& o) -> std::shared_ptr<Object> {
+        auto it = map.find(o.get());
+        return it == map.end() ? o : it->second;
+    };
+    for (auto& [src, dst] : pairs) {
+        copy_fields(*src, *dst, remap);
+    }
+    SceneObject* raw = copy.get();
+    if (parent) {
+        link_child(*parent, std::move(copy));
+    } else if (building_) {
+        built_roots_.push_back(std::move(copy));
+    } else {
+        attach_root(std::move(copy));
+        raw->refresh_active(true);
+    }
+    return raw;
+}
+
+SceneObject* Engine::instantiate_at(SceneObject* original, const Vec3& position, const Quat& rotation,
+                                    SceneObject* parent) {
+    if (!original || !original->alive()) {
+        log_error("instantiate: the template is empty or has been removed");
+        return nullptr;
+    }
+    // Place the copy before it joins the scene so its first trigger test sees where it really is.
+    const bool was_active = original->active_self_;
+    original->active_self_ = false;
+    SceneObject* copy = instantiate(original, parent);
+    original->active_self_ = was_active;
+    if (!copy) {
+        return nullptr;
+    }
+    copy->set_position(position);
+    copy->set_rotation(rotation);
+    copy->set_active(was_active);
+    return copy;
+}
+
+// [Removal]
+
+void Engine::remove(SceneObject* obj, float delay) {
+    if (!obj || !obj->alive()) {
+        return;
+    }
+    auto sp = obj->shared_from_this();
+    if (delay > 0.0f) {
+        delayed_removals_.push({time_.game_time + delay, ++seq_, sp});
+    } else {
+        pending_removals_.push_back(sp);
+    }
+}
+
+void Engine::destroy_tree(SceneObject& obj) {
+    for (auto* sys : [this] {
+             std::vector<EngineSystem*> v;
+             for (auto& s : systems_) {
+                 v.push_back(s.get());
+             }
+             return v;
+         }()) {
+        sys->on_object_removed(obj);
+    }
+    auto comps = obj.components_;
+    for (auto& c : comps) {
+        if (c->removed_) {
+            continue;
+        }
+        c->removed_ = true;
+        c->stop_all_routines();
+        if (c->created_) {
+            c->on_removed();
+        }
+        list_remove(frame_list_, c->frame_slot_, frame_dirty_);
+        list_remove(late_list_, c->late_slot_, late_dirty_);
+        list_remove(physics_list_, c->physics_slot_, physics_dirty_);
+        list_remove(first_frame_list_, c->first_frame_slot_, first_frame_dirty_);
+        c->mark_removed();
+    }
+    if (obj.in_scene_) {
+        auto it = tags_.find(obj.tag_);
+        if (it != tags_.end()) {
+            auto& list = it->second;
+            list.erase(std::remove(list.begin(), list.end(), &obj), list.end());
+        }
+        obj.in_scene_ = false;
+    }
+    auto children = obj.children_;
+    for (auto& ch : children) {
+        if (ch->alive()) {
+            destroy_tree(*ch);
+        }
+    }
+    obj.mark_removed();
+    if (object_count_ > 0) {
+        --object_count_;
+    }
+}
+
+void Engine::destroy_now(SceneObject* obj) {
+    if (!obj || !obj->alive()) {
+        return;
+    }
+    auto keep = std::static_pointer_cast<SceneObject>(obj->shared_from_this());
+    // Disable callbacks first, while the hierarchy is still whole.
+    obj->removal_pending_ = true;
+    obj->refresh_active(obj->parent_ ? obj->parent_->active_in_scene_ : true);
+    destroy_tree(*obj);
+    if (obj->parent_) {
+        auto& sib = obj->parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), keep), sib.end());
+        obj->parent_ = nullptr;
+    } else {
+        for (auto* list : {&roots_, &built_roots_, &templates_}) {
+            list->erase(std::remove(list->begin(), list->end(), keep), list->end());
+        }
+    }
+    graveyard_.push_back(std::move(keep));
+}
+
+void Engine::process_removals() {
+    while (!delayed_removals_.empty() && delayed_removals_.top().due <= time_.game_time + kTimeEpsilon) {
+        pending_removals_.push_back(delayed_removals_.top().target);
+        delayed_removals_.pop();
+    }
+    // on_removed may ask for more removals; they happen in this same pass.
+    for (int guard = 0; guard < 64 && !pending_removals_.empty(); ++guard) {
+        auto batch = std::move(pending_removals_);
+        pending_removals_.clear();
+        for (auto& w : batch) {
+            if (auto sp = w.lock()) {
+                destroy_now(static_cast<SceneObject*>(sp.get()));
+            }
+        }
+    }
+    graveyard_.clear();
+}
+
+// [Frame]
+
+void Engine::set_time_scale(float s) { time_.time_scale = std::max(0.0f, s); }
+
+void Engine::step(float real_dt) {
+    if (!(real_dt >= 0.0f)) {
+        real_dt = 0.0f;
+    }
+    time_.unscaled_delta = real_dt;
+    time_.delta = real_dt * time_.time_scale;
+    time_.game_time += time_.delta;
+    time_.real_time += real_dt;
+    ++time_.frame;
+
+    input_.begin_frame();
+    if (input_source_) {
+        input_source_(input_, real_dt);
+    }
+    input_.update_axes(real_dt);
+    for (size_t i = 0; i < systems_.size(); ++i) {
+        systems_[i]->on_input();
+    }
+
+    run_first_frames();
+
+    fixed_accumulator_ += time_.delta;
+    int steps = 0;
+    while (fixed_accumulator_ + kTimeEpsilon >= Time::kFixedDelta) {
+        fixed_accumulator_ -= Time::kFixedDelta;
+        if (++steps > kMaxFixedStepsPerFrame) {
+            fixed_accumulator_ = std::fmod(fixed_accumulator_, static_cast<double>(Time::kFixedDelta));
+            break;
+        }
+        compact(physics_list_, &Component::physics_slot_, physics_dirty_);
+        const size_t n = physics_list_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = physics_list_[i];
+            if (c && c->first_frame_done_) {
+                c->on_physics_step();
+            }
+        }
+        time_.fixed_time += Time::kFixedDelta;
+        for (size_t i = 0; i < systems_.size(); ++i) {
+            systems_[i]->on_fixed_step(Time::kFixedDelta);
+        }
+    }
+
+    compact(frame_list_, &Component::frame_slot_, frame_dirty_);
+    const size_t n = frame_list_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = frame_list_[i];
+        if (c && c->first_frame_done_) {
+            c->on_frame();
+        }
+    }
+
+    run_invokes();
+    run_routines();
+
+    compact(late_list_, &Component::late_slot_, late_dirty_);
+    const size_t nl = late_list_.size();
+    for (size_t i = 0; i < nl; ++i) {
+        Component* c = late_list_[i];
+        if (c && c->first_frame_done_) {
+            c->on_late_frame();
+        }
+    }
+    for (size_t i = 0; i < systems_.size(); ++i) {
+        systems_[i]->on_late_frame();
+    }
+
+    process_removals();
+    apply_pending_scene();
+}
+
+void Engine::run_first_frames() {
+    // First-frame calls may activate more objects; theirs run in the same pass.
+    for (int guard = 0; guard < 64 && !first_frame_list_.empty(); ++guard) {
+        auto batch = std::move(first_frame_list_);
+        first_frame_list_.clear();
+        first_frame_dirty_ = false;
+        for (Component* c : batch) {
+            if (c) {
+                c->first_frame_slot_ = -1;
+            }
+        }
+        for (Component* c : batch) {
+            if (!c || c->removed_ || c->first_frame_done_ || !c->active_enabled_) {
+                continue;
+            }
+            c->first_frame_done_ = true;
+            c->on_first_frame();
+        }
+    }
+}
+
+void Engine::schedule_invoke(Component& c, const std::string& name, uint32_t epoch, double seconds) {
+    InvokeEntry e;
+    e.due = time_.game_time + std::max(0.0, seconds);
+    e.min_frame = time_.frame + 1;
+    e.seq = ++seq_;
+    e.target = c.shared_from_this();
+    e.name = name;
+    e.epoch = epoch;
+    invokes_.push(std::move(e));
+}
+
+void Engine::run_invokes() {
+    std::vector<InvokeEntry> later;
+    while (!invokes_.empty() && invokes_.top().due <= time_.game_time + kTimeEpsilon) {
+        InvokeEntry e = invokes_.top();
+        invokes_.pop();
+        if (e.min_frame > time_.frame) {
+            later.push_back(std::move(e));
+            continue;
+        }
+        auto sp = e.target.lock();
+        if (!sp || !sp->alive()) {
+            continue;
+        }
+        auto* c = static_cast<Component*>(sp.get());
+        auto it = c->invokes_.find(e.name);
+        if (it == c->invokes_.end() || it->second.epoch != e.epoch) {
+            continue; // cancelled
+        }
+        if (it->second.pending > 0) {
+            --it->second.pending;
+        }
+        c->call_method(e.name);
+    }
+    for (auto& e : later) {
+        invokes_.push(std::move(e));
+    }
+}
+
+uint64_t Engine::start_routine(Component* owner, Routine routine) {
+    Routine::Handle h = routine.release();
+    if (!h) {
+        return 0;
+    }
+    const uint64_t id = next_routine_id_++;
+    h.promise().id = id;
+    h.promise().engine = this;
+    RoutineRecord rec;
+    rec.handle = h;
+    if (owner) {
+        rec.owner = owner->shared_from_this();
+        auto& ids = owner->routines_;
+        // Forget finished ones so a long-lived component's list stays short.
+        ids.erase(std::remove_if(ids.begin(), ids.end(), [this](uint64_t r) { return !routines_.count(r); }),
+                  ids.end());
+        ids.push_back(id);
+    }
+    routines_.emplace(id, std::move(rec));
+    resume_routine(id);
+    return id;
+}
+
+void Engine::resume_routine(uint64_t id) {
+    auto it = routines_.find(id);
+    if (it == routines_.end()) {
+        return;
+    }
+    RoutineRecord& rec = it->second;
+    if (rec.running) {
+        return;
+    }
+    auto owner = rec.owner.lock();
+    if (!owner || !owner->alive()) {
+        rec.handle.destroy();
+        routines_.erase(it);
+        return;
+    }
+    rec.running = true;
+    rec.handle.resume();
+    // Element references survive rehashing, and nobody erases a running record.
+    rec.running = false;
+    bool finished = rec.handle.done() || rec.stop_requested;
+    if (auto err = rec.handle.promise().error) {
+        finished = true;
+        std::string what = "unknown exception";
+        try {
+            std::rethrow_exception(err);
+        } catch (const std::exception& ex) {
+            what = ex.what();
+        } catch (...) {
+        }
+        auto* c = dynamic_cast<Component*>(owner.get());
+        log_error("routine: " + (c ? c->describe() : std::string("?")) + ": " + what);
+    }
+    if (finished) {
+        rec.handle.destroy();
+        routines_.erase(id);
+    }
+}
+
+void Engine::stop_routine(uint64_t id) {
+    auto it = routines_.find(id);
+    if (it == routines_.end()) {
+        return;
+    }
+    if (it->second.running) {
+        it->second.stop_requested = true;
+        return;
+    }
+    it->second.handle.destroy();
+    routines_.erase(it);
+}
+
+bool Engine::routine_running(uint64_t id) const { return id != 0 && routines_.count(id) > 0; }
+
+void Engine::schedule_resume(uint64_t routine_id, double seconds, bool realtime) {
+    ResumeEntry e;
+    e.due = (realtime ? time_.real_time : time_.game_time) + std::max(0.0, seconds);
+    e.min_frame = time_.frame + 1;
+    e.seq = ++seq_;
+    e.routine = routine_id;
+    (realtime ? real_resumes_ : resumes_).push(e);
+}
+
+void Engine::schedule_next_frame(uint64_t routine_id) { next_frame_.emplace_back(routine_id, time_.frame); }
+
+void Engine::run_routines() {
+    if (!next_frame_.empty()) {
+        auto batch = std::move(next_frame_);
+        next_frame_.clear();
+        for (auto& [id, frame] : batch) {
+            if (frame < time_.frame) {
+                resume_routine(id);
+            } else {
+                next_frame_.emplace_back(id, frame);
+            }
+        }
+    }
+    auto drain = [this](MinHeap<ResumeEntry>& heap, double now) {
+        std::vector<ResumeEntry> later;
+        while (!heap.empty() && heap.top().due <= now + kTimeEpsilon) {
+            ResumeEntry e = heap.top();
+            heap.pop();
+            if (e.min_frame > time_.frame) {
+                later.push_back(e);
+                continue;
+            }
+            resume_routine(e.routine);
+        }
+        for (auto& e : later) {
+            heap.push(e);
+        }
+    };
+    drain(resumes_, time_.game_time);
+    drain(real_resumes_, time_.real_time);
+}
+
+void Engine::dispatch_trigger(SceneObject& obj, Collider& other, bool enter) {
+    if (!obj.alive() || !obj.active_in_scene_) {
+        return;
+    }
+    auto comps = obj.components_;
+    for (auto& c : comps) {
+        if (c->removed_ || !obj.active_in_scene_) {
+            continue;
+        }
+        if (enter) {
+            c->on_trigger_enter(other);
+        } else {
+            c->on_trigger_leave(other);
+        }
+    }
+}
+
+// [Scenes]
+
+void Engine::register_scene(const std::string& name, SceneBuilder builder) { scenes_[name] = std::move(builder); }
+
+bool Engine::has_scene(const std::string& name) const { return scenes_.count(name) > 0; }
+
+void Engine::load_scene(const std::string& name) { pending_scene_ = name; }
+
+void Engine::apply_pending_scene() {
+    if (pending_scene_.empty()) {
+        return;
+    }
+    std::string name = std::move(pending_scene_);
+    pending_scene_.clear();
+    load_scene_now(name);
+}
+
+void Engine::begin_build() {
+    building_ = true;
+    built_roots_.clear();
+}
+
+void Engine::abort_build() {
+    building_ = false;
+    auto built = std::move(built_roots_);
+    built_roots_.clear();
+    for (auto& r : built) {
+        destroy_now(r.get());
+    }
+    graveyard_.clear();
+}
+
+void Engine::end_build() {
+    building_ = false;
+    auto built = std::move(built_roots_);
+    built_roots_.clear();
+    // Everything joins the scene (and its tag index) before any created call, so created steps can
+    // find each other by tag.
+    for (auto& r : built) {
+        attach_root(r);
+    }
+    for (auto& r : built) {
+        if (r->alive()) {
+            r->refresh_active(true);
+        }
+    }
+}
+
+bool Engine::load_scene_now(const std::string& name, std::string* error) {
+    auto it = scenes_.find(name);
+    if (it == scenes_.end()) {
+        std::string msg = "scene: no scene named '" + name + "'";
+        log_error(msg);
+        if (error) {
+            *error = msg;
+        }
+        return false;
+    }
+    begin_build();
+    std::string msg;
+    SceneBuilder builder = it->second;
+    if (!builder(*this, msg)) {
+        abort_build();
+        if (msg.empty()) {
+            msg = "scene: " + name + ": could not be built";
+        }
+        log_error(msg);
+        if (error) {
+            *error = msg;
+        }
+        return false;
+    }
+    auto built = std::move(built_roots_);
+    built_roots_.clear();
+    building_ = false;
+    prefs_.save();
+    auto old = roots_;
+    for (auto& r : old) {
+        if (!r->survives_) {
+            destroy_now(r.get());
+        }
+    }
+    graveyard_.clear();
+    // Delayed calls and removals of the old scene's objects die with them; the queues skip them.
+    scene_name_ = name;
+    built_roots_ = std::move(built);
+    end_build();
+    for (size_t i = 0; i < systems_.size(); ++i) {
+        systems_[i]->on_scene_loaded();
+    }
+    return true;
+}
+
+// [Services]
+
+void Engine::set_focus(bool focused) {
+    if (focused == focused_) {
+        return;
+    }
+    focused_ = focused;
+    if (!focused) {
+        input_.clear();
+        prefs_.save();
+    }
+    auto listeners = focus_listeners_;
+    for (auto& fn : listeners) {
+        fn(focused);
+    }
+}
+
+void Engine::shutdown() { prefs_.save(); }
+
+} // namespace engine

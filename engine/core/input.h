@@ -1,0 +1,66 @@
+// Input state the game reads: keys by name, the named axes, the mouse and pointers. Backends (SDL, the
+// autoplay, a replay) write it; the engine clears the per-frame parts at the start of each frame.
+#pragma once
+
+#include "engine/core/types.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace engine {
+
+// Key names follow the editor's: "w", "a", "space", "left shift", "escape", "f11", "up", "mouse 0".
+class Input {
+public:
+    struct Pointer {
+        int id = 0;
+        Vec2 position{0.0f}; // screen pixels, origin top-left
+        bool down = false;
+    };
+
+    // Held now.
+    bool key(std::string_view name) const;
+    // Went down this frame.
+    bool key_down(std::string_view name) const;
+    // Went up this frame.
+    bool key_up(std::string_view name) const;
+    // "Horizontal" and "Vertical" (smoothed, -1..1), "Mouse X" and "Mouse Y" (raw motion this frame).
+    float axis(std::string_view name) const;
+    // Unsmoothed -1, 0 or 1 from the keys (and the stick's sign).
+    float axis_raw(std::string_view name) const;
+
+    const std::vector<Pointer>& pointers() const { return pointers_; }
+    Vec2 mouse_position() const { return mouse_position_; }
+
+    // [Backend side]
+    void begin_frame();
+    void set_key(const std::string& name, bool down);
+    void add_mouse_motion(float dx, float dy);
+    void set_mouse_position(Vec2 p) { mouse_position_ = p; }
+    // Gamepad stick, -1..1 on each axis; added to the key axes.
+    void set_stick(Vec2 v) { stick_ = v; }
+    void set_pointer(int id, Vec2 position, bool down);
+    void remove_pointer(int id);
+    // Moves the smoothed axes toward their targets; called once a frame with the real frame time.
+    void update_axes(float dt);
+    // Releases every key and pointer (focus lost).
+    void clear();
+
+private:
+    float target(std::string_view axis) const;
+
+    std::unordered_set<std::string> held_;
+    std::unordered_set<std::string> pressed_;
+    std::unordered_set<std::string> released_;
+    float horizontal_ = 0.0f;
+    float vertical_ = 0.0f;
+    Vec2 mouse_delta_{0.0f};
+    Vec2 mouse_position_{0.0f};
+    Vec2 stick_{0.0f};
+    std::vector<Pointer> pointers_;
+};
+
+} // namespace engine

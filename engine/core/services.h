@@ -1,0 +1,37 @@
+// Application services the game asks of its host: web addresses, quitting, identity, screen sleep.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class AppServices {
+public:
+    virtual ~AppServices() = default;
+    // Opens a web address; the address is data, never a command line.
+    virtual void open_url(const std::string& url) = 0;
+    virtual void quit() = 0;
+    virtual std::string application_id() const = 0;
+    // -1 means the screen never sleeps.
+    virtual void set_screen_sleep_timeout(int seconds) = 0;
+};
+
+// Remembers every request; used headless and by tests.
+class RecordingAppServices : public AppServices {
+public:
+    explicit RecordingAppServices(std::string app_id = "com.basebreaker.game") : app_id_(std::move(app_id)) {}
+    void open_url(const std::string& url) override { opened_urls.push_back(url); }
+    void quit() override { quit_requested = true; }
+    std::string application_id() const override { return app_id_; }
+    void set_screen_sleep_timeout(int seconds) override { sleep_timeout = seconds; }
+
+    std::vector<std::string> opened_urls;
+    bool quit_requested = false;
+    int sleep_timeout = 0;
+
+private:
+    std::string app_id_;
+};
+
+} // namespace engine

@@ -1,0 +1,197 @@
+// Callbacks at the moments the engine promises, activation, tags, removal and references.
+#include "recorder.h"
+#include "test_world.h"
+
+#include <gtest/gtest.h>
+
+using core_tests::journal;
+using core_tests::Recorder;
+using engine::Ref;
+using engine::SceneObject;
+using testing_support::TestWorld;
+
+namespace core_tests {
+BB_REGISTER_COMPONENT(Recorder)
+}
+
+namespace {
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override { journal().clear(); }
+    TestWorld world;
+};
+
+TEST_F(Lifecycle, CallbacksRunInTheOrderOfTheFrame) {
+    SceneObject* obj = world.object("A");
+    obj->set_active(false);
+    auto* r = obj->add_component<Recorder>();
+    r->label = "a";
+    obj->set_active(true);
+    // Created and enabled run inside the call that causes them; first frame waits for the next frame.
+    EXPECT_EQ(journal(), (std::vector<std::string>{"a:created", "a:enabled"}));
+    r->log_frames = true;
+    world.step();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"a:created", "a:enabled", "a:first_frame", "a:frame"}));
+    journal().clear();
+    obj->set_active(false);
+    obj->set_active(true);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"a:disabled", "a:enabled"}));
+    journal().clear();
+    world->remove(obj);
+    EXPECT_TRUE(journal().empty()) << "removal waits for the end of the frame";
+    world.step();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"a:frame", "a:disabled", "a:removed"}));
+}
+
+TEST_F(Lifecycle, ActivatingAParentRunsChildCallbacksBeforeReturning) {
+    SceneObject* root = world.object("Root");
+    root->set_active(false);
+    SceneObject* child = world.object("Child", root);
+    auto* rc = child->add_component<Recorder>();
+    rc->label = "child";
+    auto* rr = root->add_component<Recorder>();
+    rr->label = "root";
+    EXPECT_TRUE(journal().empty()) << "nothing is created while inactive";
+    root->set_active(true);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"root:created", "root:enabled", "child:created", "child:enabled"}));
+    EXPECT_TRUE(child->active_in_scene());
+    journal().clear();
+    root->set_active(false);
+    root->set_active(true);
+    // Created runs once only.
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "child:created"), 0);
+}
+
+TEST_F(Lifecycle, DisabledComponentIsCreatedButNotEnabledNorStarted) {
+    SceneObject* obj = world.object("A");
+    obj->set_active(false);
+    auto* r = obj->add_component<Recorder>();
+    r->set_enabled(false);
+    obj->set_active(true);
+    world.step(3);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"r:created"}));
+    r->set_enabled(true);
+    world.step();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"r:created", "r:enabled", "r:first_frame"}));
+}
+
+TEST_F(Lifecycle, RemovalEmptiesReferencesToTheObjectItsChildrenAndComponents) {
+    SceneObject* root = world.object("Root");
+    SceneObject* child = world.object("Child", root);
+    auto* comp = child->add_component<Recorder>();
+    Ref<SceneObject> r_root(root);
+    Ref<SceneObject> r_child(child);
+    Ref<Recorder> r_comp(comp);
+    world->remove(root);
+    EXPECT_TRUE(r_root && r_child && r_comp) << "still there until the end of the frame";
+    world.step();
+    EXPECT_FALSE(r_root);
+    EXPECT_FALSE(r_child);
+    EXPECT_FALSE(r_comp);
+    EXPECT_EQ(r_comp.get(), nullptr);
+    EXPECT_EQ(world->object_count(), 0u);
+}
+
+TEST_F(Lifecycle, DelayedRemovalHappensOnGameTime) {
+    SceneObject* obj = world.object("A");
+    Ref<SceneObject> ref(obj);
+    world->remove(obj, 4.0f);
+    world.advance(3.9);
+    EXPECT_TRUE(ref);
+    world.advance(0.2);
+    EXPECT_FALSE(ref);
+}
+
+// Removing objects from inside every-frame calls must not disturb the iteration.
+class Remover : public engine::Component {
+    BB_COMPONENT(Remover)
+public:
+    std::vector<Ref<SceneObject>> victims;
+    int frames = 0;
+    void on_frame() override {
+        ++frames;
+        for (auto& v : victims) {
+            if (v) {
+                engine().remove(v.get());
+            }
+        }
+        engine().remove(object());
+    }
+};
+BB_REGISTER_COMPONENT(Remover)
+
+TEST_F(Lifecycle, RemovingDuringIterationIsSafe) {
+    std::vector<Remover*> removers;
+    for (int i = 0; i < 20; ++i) {
+        removers.push_back(world.object("R" + std::to_string(i))->add_component<Remover>());
+    }
+    for (int i = 0; i < 20; ++i) {
+        removers[static_cast<size_t>(i)]->victims.push_back(removers[static_cast<size_t>((i + 7) % 20)]->object());
+    }
+    world.step(3);
+    EXPECT_EQ(world->object_count(), 0u);
+}
+
+TEST_F(Lifecycle, TagIndexFollowsRetaggingActivationAndRemoval) {
+    SceneObject* a = world.object("a");
+    SceneObject* b = world.object("b");
+    SceneObject* c = world.object("c");
+    for (auto* o : {a, b, c}) {
+        o->set_tag("baseone");
+    }
+    EXPECT_EQ(world->find_with_tag("baseone"), (std::vector<SceneObject*>{a, b, c}));
+    EXPECT_TRUE(world->find_with_tag("BaseOne").empty()) << "tags are case-sensitive";
+    b->set_tag("Untagged");
+    c->set_active(false);
+    EXPECT_EQ(world->find_with_tag("baseone"), (std::vector<SceneObject*>{a}));
+    world->remove(a);
+    world.step();
+    EXPECT_TRUE(world->find_with_tag("baseone").empty());
+    c->set_active(true);
+    EXPECT_EQ(world->find_first_with_tag("baseone"), c);
+}
+
+TEST_F(Lifecycle, CallsByNameAndMessages) {
+    SceneObject* obj = world.object("A");
+    auto* r = obj->add_component<Recorder>();
+    EXPECT_TRUE(obj->send_message("Say", std::string("hi")));
+    EXPECT_EQ(journal().back(), "r:Say hi");
+    world.clear_log();
+    EXPECT_FALSE(obj->send_message("Nope"));
+    EXPECT_EQ(world.error_lines().size(), 1u);
+    world.clear_log();
+    EXPECT_FALSE(r->call_method("Say", 3)) << "an int is not a text";
+    EXPECT_EQ(world.error_lines().size(), 1u);
+}
+
+TEST_F(Lifecycle, WorldTransformsFollowParents) {
+    SceneObject* root = world.object("Root");
+    SceneObject* child = world.object("Child", root);
+    child->set_local_position({1.0f, 0.0f, 0.0f});
+    root->set_local_position({0.0f, 2.0f, 0.0f});
+    root->set_local_euler({0.0f, 90.0f, 0.0f});
+    const engine::Vec3 p = child->position();
+    EXPECT_NEAR(p.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(p.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(p.z, -1.0f, 1e-5f);
+    const engine::Vec3 e = root->local_euler();
+    EXPECT_NEAR(e.y, 90.0f, 1e-3f);
+    // Re-parenting keeps the world position.
+    child->set_parent(nullptr);
+    EXPECT_NEAR(child->position().z, -1.0f, 1e-5f);
+}
+
+TEST_F(Lifecycle, EulerAnglesRoundTripInTheEditorOrder) {
+    SceneObject* obj = world.object("A");
+    const engine::Vec3 cases[] = {{10.0f, 20.0f, 30.0f}, {0.0f, 270.0f, 0.0f}, {45.0f, 0.0f, 350.0f}, {80.0f, 120.0f, 5.0f}};
+    for (const auto& c : cases) {
+        obj->set_local_euler(c);
+        const engine::Vec3 back = obj->local_euler();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(back[i], c[i], 1e-2f) << "axis " << i << " of (" << c.x << "," << c.y << "," << c.z << ")";
+        }
+    }
+}
+
+} // namespace

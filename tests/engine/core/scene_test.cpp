@@ -1,0 +1,85 @@
+// Scene loading by name: replacement at the end of the frame, surviving objects, failed builds.
+#include "recorder.h"
+#include "test_world.h"
+
+#include <gtest/gtest.h>
+
+using core_tests::journal;
+using core_tests::Recorder;
+using engine::Ref;
+using engine::SceneObject;
+using testing_support::TestWorld;
+
+namespace {
+
+void register_scenes(engine::Engine& e) {
+    e.register_scene("MainMenu", [](engine::Engine& en, std::string&) {
+        auto* menu = en.create_object("Menu");
+        menu->add_component<Recorder>()->label = "menu";
+        return true;
+    });
+    e.register_scene("Gameplay", [](engine::Engine& en, std::string&) {
+        auto* a = en.create_object("A");
+        a->set_tag("baseone");
+        auto* b = en.create_object("B");
+        b->set_tag("baseone");
+        // Created calls run after the whole scene is built, so both are found by tag.
+        auto* r = a->add_component<Recorder>();
+        r->label = "gameplay";
+        return true;
+    });
+    e.register_scene("Broken", [](engine::Engine& en, std::string& error) {
+        en.create_object("Half");
+        error = "scene: Broken.json: Root: unknown component 'Nope'";
+        return false;
+    });
+}
+
+TEST(Scenes, LoadReplacesAllButSurvivingObjectsAtTheEndOfTheFrame) {
+    journal().clear();
+    TestWorld world;
+    register_scenes(world.engine());
+    ASSERT_TRUE(world->load_scene_now("MainMenu"));
+    SceneObject* keeper = world.object("AdsManager");
+    keeper->set_survives_scene_change(true);
+    Ref<SceneObject> keep(keeper);
+    Ref<SceneObject> menu(world->find("Menu"));
+    ASSERT_TRUE(menu);
+    world->load_scene("Gameplay");
+    EXPECT_TRUE(menu) << "the load waits for the end of the frame";
+    world.step();
+    EXPECT_FALSE(menu);
+    EXPECT_TRUE(keep);
+    EXPECT_EQ(world->scene_name(), "Gameplay");
+    EXPECT_EQ(world->find_with_tag("baseone").size(), 2u);
+    EXPECT_NE(std::find(journal().begin(), journal().end(), "menu:removed"), journal().end());
+    EXPECT_NE(std::find(journal().begin(), journal().end(), "gameplay:created"), journal().end());
+}
+
+TEST(Scenes, FailedBuildKeepsTheOldSceneAndLoadsNothing) {
+    TestWorld world;
+    register_scenes(world.engine());
+    ASSERT_TRUE(world->load_scene_now("MainMenu"));
+    std::string error;
+    EXPECT_FALSE(world->load_scene_now("Broken", &error));
+    EXPECT_EQ(error, "scene: Broken.json: Root: unknown component 'Nope'");
+    EXPECT_NE(world->find("Menu"), nullptr);
+    EXPECT_EQ(world->find("Half"), nullptr);
+    EXPECT_EQ(world->scene_name(), "MainMenu");
+    EXPECT_FALSE(world->load_scene_now("Nowhere"));
+}
+
+TEST(Scenes, SceneChangeSavesThePreferenceStore) {
+    TestWorld world;
+    register_scenes(world.engine());
+    const std::string path = ::testing::TempDir() + "/scene_change_prefs.json";
+    std::remove(path.c_str());
+    world->prefs().set_path(path);
+    world->prefs().set_int("SpawnPos", 2);
+    ASSERT_TRUE(world->load_scene_now("MainMenu"));
+    engine::PreferenceStore reread(path);
+    reread.load();
+    EXPECT_EQ(reread.get_int("SpawnPos", -1), 2);
+}
+
+} // namespace
