@@ -12,6 +12,10 @@
 
 namespace engine {
 
+// How the window holds the mouse cursor: free, locked to the centre, or kept inside the window. The
+// window backend applies it; headless runs only keep it.
+enum class CursorLock { None, Locked, Confined };
+
 // Key names follow the editor's: "w", "a", "space", "left shift", "escape", "f11", "up", "mouse 0".
 class Input {
 public:
@@ -34,6 +38,8 @@ public:
 
     const std::vector<Pointer>& pointers() const { return pointers_; }
     Vec2 mouse_position() const { return mouse_position_; }
+    CursorLock cursor_lock() const { return cursor_lock_; }
+    void set_cursor_lock(CursorLock mode) { cursor_lock_ = mode; }
 
     // [Backend side]
     void begin_frame();
@@ -61,6 +67,7 @@ private:
     Vec2 mouse_position_{0.0f};
     Vec2 stick_{0.0f};
     std::vector<Pointer> pointers_;
+    CursorLock cursor_lock_ = CursorLock::None;
 };
 
 } // namespace engine
