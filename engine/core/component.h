@@ -145,6 +145,7 @@ private:
     };
     std::unordered_map<std::string, InvokeState> invokes_;
     std::vector<uint64_t> routines_;
+    size_t routines_pruned_size_ = 0;
 };
 
 // Reference-field target for component classes.

@@ -613,9 +613,13 @@ uint64_t Engine::start_routine(Component* owner, Routine routine) {
     if (owner) {
         rec.owner = owner->shared_from_this();
         auto& ids = owner->routines_;
-        // Forget finished ones so a long-lived component's list stays short.
-        ids.erase(std::remove_if(ids.begin(), ids.end(), [this](uint64_t r) { return !routines_.count(r); }),
-                  ids.end());
+        // Forget finished ones now and then so a long-lived component's list stays short; pruning
+        // only when the list has doubled keeps starts amortised O(1).
+        if (ids.size() >= 16 && ids.size() >= 2 * owner->routines_pruned_size_) {
+            ids.erase(std::remove_if(ids.begin(), ids.end(), [this](uint64_t r) { return !routines_.count(r); }),
+                      ids.end());
+            owner->routines_pruned_size_ = ids.size();
+        }
         ids.push_back(id);
     }
     routines_.emplace(id, std::move(rec));
