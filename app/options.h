@@ -1,0 +1,43 @@
+// Command-line flags of the basebreaker executable.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+enum class AutoplayMode { Off, Complete, Die };
+enum class WindowMode { Default, Fullscreen, Windowed };
+
+struct Options {
+    bool headless = false;
+    int64_t frames = -1; // -1: run until the game ends or the window closes
+    AutoplayMode autoplay = AutoplayMode::Off;
+    uint64_t seed = 0;
+    bool seed_set = false;
+    std::string data_dir;
+    std::string scene;
+    std::string screenshot;
+    std::string record;
+    std::string replay;
+    bool dump = false;
+    WindowMode window_mode = WindowMode::Default;
+    int width = 0;
+    int height = 0;
+    bool show_version = false;
+    bool show_help = false;
+};
+
+struct ParseResult {
+    Options options;
+    // Empty when the flags were fine; otherwise one line naming the flag.
+    std::string error;
+};
+
+ParseResult parse_options(const std::vector<std::string>& args);
+std::string usage_text();
+std::string version_text();
+
+} // namespace app
