@@ -1,0 +1,46 @@
+// Canvas: the root of a screen-space UI tree, with its scale factor and its place in the draw order.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/types.h"
+
+namespace engine {
+
+enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+
+// Everything below a canvas is laid out in canvas units: the canvas covers the screen, one canvas unit
+// is scale_factor() screen pixels. A canvas below another active canvas is part of that one's tree:
+// its own scale and sort order are not used.
+class Canvas : public Component {
+    BB_COMPONENT(Canvas)
+public:
+    void visit(FieldVisitor& v) override;
+    void on_created() override;
+    void on_enabled() override;
+    void on_disabled() override;
+
+    // Screen pixels per canvas unit, for the current screen size of the UI system.
+    float scale_factor() const;
+    // The same for a given screen size (pixels).
+    float scale_factor_for(Vec2 screen) const;
+    // The factor of ConstantPixelSize mode; values that are not positive read as 1.
+    void set_scale_factor(float f) { scale_factor_ = f; }
+    float constant_scale_factor() const { return scale_factor_; }
+    // Size of the canvas in canvas units for the current screen.
+    Vec2 size() const;
+    // The canvas whose tree this one belongs to: itself, or the outermost enabled canvas above it.
+    Canvas* root_canvas();
+
+    CanvasScaleMode scale_mode = CanvasScaleMode::ConstantPixelSize;
+    // ScaleWithScreenSize: the screen size the layout was made for, and how much the factor follows
+    // the width (0) or the height (1), blended on a log scale.
+    Vec2 reference_resolution{1280.0f, 720.0f};
+    float match_width_or_height = 0.5f;
+    // Higher sort orders draw above and take pointers first; ties go by hierarchy order.
+    int sort_order = 0;
+
+private:
+    float scale_factor_ = 1.0f;
+};
+
+} // namespace engine

@@ -1,0 +1,74 @@
+// The UI draw list: one walk over the active canvases, converting to the renderer's top-left pixels.
+#include "engine/ui/draw_list.h"
+
+#include "engine/core/engine.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_layout.h"
+#include "engine/ui/ui_system.h"
+
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+Color multiply(const Color& a, const Color& b) {
+    return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+} // namespace
+
+void build_ui_draw_list(Engine& engine, int width, int height, UiDrawList& out) {
+    out.items.clear();
+    Vec2 screen(static_cast<float>(width), static_cast<float>(height));
+    engine.system<UiSystem>().set_screen_size(screen);
+    walk_ui(engine, screen, [&](SceneObject& obj, const UiFrame& frame, Canvas&) {
+        UiRect r = frame.screen_rect();
+        if (!(r.max.x > r.min.x && r.max.y > r.min.y)) {
+            return;
+        }
+        // Bottom-left UI space to the renderer's top-left pixels.
+        Vec2 min(r.min.x, screen.y - r.max.y);
+        Vec2 max(r.max.x, screen.y - r.min.y);
+        if (auto* img = obj.get_component<Image>(); img && img->is_active_and_enabled()) {
+            bool empty = img->fill_method != FillMethod::None && img->fill_amount() <= 0.0f;
+            if (!empty) {
+                UiDrawItem item;
+                item.kind = UiDrawItem::Kind::Quad;
+                item.min = min;
+                item.max = max;
+                item.color = img->color;
+                if (auto* button = obj.get_component<Button>(); button && button->is_active_and_enabled()) {
+                    item.color = multiply(item.color, button->tint());
+                }
+                item.fill_method = img->fill_method;
+                item.fill_amount = img->fill_method == FillMethod::None ? 1.0f : img->fill_amount();
+                item.sprite = img->sprite;
+                out.items.push_back(std::move(item));
+            }
+        }
+        if (auto* txt = obj.get_component<Text>();
+            txt && txt->is_active_and_enabled() && !txt->text.empty()) {
+            UiDrawItem item;
+            item.kind = UiDrawItem::Kind::Text;
+            item.min = min;
+            item.max = max;
+            item.color = txt->color;
+            item.text = txt->text;
+            item.font_size = txt->font_size * std::fabs(frame.scale.y);
+            item.align_x = txt->align_x();
+            item.align_y = txt->align_y();
+            out.items.push_back(std::move(item));
+        }
+    });
+}
+
+UiDrawList build_ui_draw_list(Engine& engine, int width, int height) {
+    UiDrawList list;
+    build_ui_draw_list(engine, width, height, list);
+    return list;
+}
+
+} // namespace engine

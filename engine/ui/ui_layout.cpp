@@ -1,0 +1,109 @@
+// Rectangle resolution from anchors, pivot and scale; the back-to-front walk over canvases.
+#include "engine/ui/ui_layout.h"
+
+#include "engine/core/engine.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace engine {
+
+Vec2 UiFrame::to_local(Vec2 screen) const {
+    Vec2 local = screen - offset;
+    // A zero scale collapses the rectangle to a point: no local position maps there but the pivot.
+    local.x = scale.x != 0.0f ? local.x / scale.x : 0.0f;
+    local.y = scale.y != 0.0f ? local.y / scale.y : 0.0f;
+    return local;
+}
+
+UiRect UiFrame::screen_rect() const {
+    Vec2 a = to_screen(local_min);
+    Vec2 b = to_screen(local_max);
+    // A negative scale mirrors the rectangle; keep min below max.
+    return UiRect{glm::min(a, b), glm::max(a, b)};
+}
+
+UiFrame canvas_frame(Vec2 screen, float scale_factor) {
+    UiFrame f;
+    f.local_min = Vec2(0.0f);
+    f.local_max = screen / scale_factor;
+    f.offset = Vec2(0.0f);
+    f.scale = Vec2(scale_factor);
+    return f;
+}
+
+UiFrame child_frame(const UiFrame& parent, const SceneObject& obj) {
+    const auto* rt = obj.get_component<RectTransform>();
+    if (!rt) {
+        return parent;
+    }
+    Vec2 span = parent.local_max - parent.local_min;
+    Vec2 a0 = parent.local_min + span * rt->anchor_min;
+    Vec2 a1 = parent.local_min + span * rt->anchor_max;
+    Vec2 size = (a1 - a0) + rt->size_delta;
+    Vec2 pivot_in_parent = a0 + (a1 - a0) * rt->pivot + rt->anchored_position;
+    Vec3 s = obj.local_scale();
+
+    UiFrame f;
+    f.local_min = -size * rt->pivot;
+    f.local_max = size * (Vec2(1.0f) - rt->pivot);
+    f.offset = parent.to_screen(pivot_in_parent);
+    f.scale = parent.scale * Vec2(s.x, s.y);
+    return f;
+}
+
+Canvas* outermost_canvas(const SceneObject& obj) {
+    Canvas* found = nullptr;
+    for (const SceneObject* o = &obj; o; o = o->parent()) {
+        if (auto* c = o->get_component<Canvas>(); c && c->enabled()) {
+            found = c;
+        }
+    }
+    return found;
+}
+
+bool resolve_frame(const SceneObject& obj, Vec2 screen, UiFrame& out) {
+    Canvas* canvas = outermost_canvas(obj);
+    if (!canvas) {
+        return false;
+    }
+    std::vector<const SceneObject*> chain;
+    for (const SceneObject* o = &obj; o && o != canvas->object(); o = o->parent()) {
+        chain.push_back(o);
+    }
+    UiFrame f = canvas_frame(screen, canvas->scale_factor_for(screen));
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        f = child_frame(f, **it);
+    }
+    out = f;
+    return true;
+}
+
+namespace {
+
+void walk_object(SceneObject& obj, const UiFrame& frame, Canvas& canvas, const UiVisit& fn) {
+    fn(obj, frame, canvas);
+    for (size_t i = 0; i < obj.child_count(); ++i) {
+        SceneObject* child = obj.child(i);
+        if (child && child->active_in_scene()) {
+            walk_object(*child, child_frame(frame, *child), canvas, fn);
+        }
+    }
+}
+
+} // namespace
+
+void walk_ui(Engine& engine, Vec2 screen, const UiVisit& fn) {
+    UiSystem* ui = engine.find_system<UiSystem>();
+    if (!ui) {
+        return;
+    }
+    for (Canvas* canvas : ui->root_canvases()) {
+        SceneObject& root = *canvas->object();
+        walk_object(root, canvas_frame(screen, canvas->scale_factor_for(screen)), *canvas, fn);
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,368 @@
+// UiSystem: canvas registry, hit tests and the per-pointer routing of presses, clicks and drags.
+#include "engine/ui/ui_system.h"
+
+#include "engine/core/scene_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_layout.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+constexpr unsigned kDragBegin = 1u << 8;
+constexpr unsigned kDragMove = 1u << 9;
+constexpr unsigned kDragEnd = 1u << 10;
+
+// The pointer_events bit a routed kind needs.
+unsigned mask_of(unsigned kind) {
+    return kind >= kDragBegin ? pointer_events::kDrag : kind;
+}
+
+PointerHandler* handler_of(Component* c, unsigned kind) {
+    auto* h = dynamic_cast<PointerHandler*>(c);
+    return h && c->is_active_and_enabled() && (h->pointer_events() & mask_of(kind)) ? h : nullptr;
+}
+
+bool takes(const SceneObject& obj, unsigned kind) {
+    for (size_t i = 0; i < obj.component_count(); ++i) {
+        if (handler_of(obj.component(i), kind)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// From the hit upward, the first object with an active component that takes `kind`.
+SceneObject* handler_object(SceneObject* hit, unsigned kind) {
+    for (SceneObject* o = hit; o; o = o->parent()) {
+        if (takes(*o, kind)) {
+            return o;
+        }
+    }
+    return nullptr;
+}
+
+bool drags_immediately(const SceneObject& obj) {
+    for (size_t i = 0; i < obj.component_count(); ++i) {
+        if (PointerHandler* h = handler_of(obj.component(i), kDragBegin); h && h->drags_immediately()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Sends one event to every component of `obj` that takes it; handlers may change the object's
+// components or switch it off, so each is re-checked just before its call.
+void deliver(SceneObject* obj, unsigned kind, const PointerEvent& e) {
+    if (!obj || !obj->active_in_scene()) {
+        return;
+    }
+    std::vector<Ref<Component>> comps;
+    for (size_t i = 0; i < obj->component_count(); ++i) {
+        if (handler_of(obj->component(i), kind)) {
+            comps.emplace_back(obj->component(i));
+        }
+    }
+    for (auto& ref : comps) {
+        Component* c = ref.get();
+        PointerHandler* h = c ? handler_of(c, kind) : nullptr;
+        if (!h) {
+            continue;
+        }
+        switch (kind) {
+        case pointer_events::kDown:
+            h->on_pointer_down(e);
+            break;
+        case pointer_events::kUp:
+            h->on_pointer_up(e);
+            break;
+        case pointer_events::kClick:
+            h->on_click(e);
+            break;
+        case kDragBegin:
+            h->on_drag_begin(e);
+            break;
+        case kDragMove:
+            h->on_drag(e);
+            break;
+        case kDragEnd:
+            h->on_drag_end(e);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool hittable(const SceneObject& obj) {
+    if (auto* img = obj.get_component<Image>(); img && img->raycast_target && img->is_active_and_enabled()) {
+        return true;
+    }
+    auto* txt = obj.get_component<Text>();
+    return txt && txt->raycast_target && txt->is_active_and_enabled();
+}
+
+// Hierarchy position: root index, then sibling indices; orders canvases of equal sort order.
+std::vector<int> hierarchy_key(const Engine& engine, const SceneObject& obj) {
+    std::vector<int> key;
+    const SceneObject* o = &obj;
+    for (; o->parent(); o = o->parent()) {
+        key.push_back(o->sibling_index());
+    }
+    const auto& roots = engine.roots();
+    auto it = std::find_if(roots.begin(), roots.end(), [o](const auto& r) { return r.get() == o; });
+    key.push_back(static_cast<int>(it - roots.begin()));
+    std::reverse(key.begin(), key.end());
+    return key;
+}
+
+} // namespace
+
+struct UiSystem::PointerState {
+    int id = 0;
+    bool scripted = false;
+    bool down = false;
+    bool dragging = false;
+    bool click_eligible = false;
+    Vec2 position{0.0f};
+    Vec2 press_position{0.0f};
+    Vec2 last_drag_position{0.0f};
+    bool pressed_on_ui = false;
+    Ref<SceneObject> up_target;
+    Ref<SceneObject> click_target;
+    Ref<SceneObject> drag_target;
+};
+
+UiSystem::UiSystem(Engine& engine) : engine_(engine) {}
+
+UiSystem::~UiSystem() = default;
+
+Vec2 ui_screen_size(const Engine* engine) {
+    if (engine) {
+        if (const UiSystem* ui = engine->find_system<UiSystem>()) {
+            return ui->screen_size();
+        }
+    }
+    return Vec2(1280.0f, 720.0f);
+}
+
+// [Canvases]
+
+void UiSystem::add_canvas(Canvas* c) {
+    for (const auto& r : canvases_) {
+        if (r.get() == c) {
+            return;
+        }
+    }
+    canvases_.emplace_back(c);
+}
+
+void UiSystem::remove_canvas(Canvas* c) {
+    canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(),
+                                   [c](const Ref<Canvas>& r) { return !r || r.get() == c; }),
+                    canvases_.end());
+}
+
+std::vector<Canvas*> UiSystem::root_canvases() const {
+    struct Entry {
+        Canvas* canvas;
+        std::vector<int> key;
+    };
+    std::vector<Entry> entries;
+    for (const auto& r : canvases_) {
+        Canvas* c = r.get();
+        if (c && c->is_active_and_enabled() && outermost_canvas(*c->object()) == c) {
+            entries.push_back({c, hierarchy_key(engine_, *c->object())});
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.canvas->sort_order != b.canvas->sort_order) {
+            return a.canvas->sort_order < b.canvas->sort_order;
+        }
+        return a.key < b.key;
+    });
+    std::vector<Canvas*> out;
+    out.reserve(entries.size());
+    for (const auto& e : entries) {
+        out.push_back(e.canvas);
+    }
+    return out;
+}
+
+// [Hits]
+
+SceneObject* UiSystem::hit_test(Vec2 position) const {
+    // Drawn last is on top: the last hit of the back-to-front walk wins.
+    SceneObject* top = nullptr;
+    walk_ui(engine_, screen_size_, [&](SceneObject& obj, const UiFrame& frame, Canvas&) {
+        if (hittable(obj) && frame.screen_rect().contains(position)) {
+            top = &obj;
+        }
+    });
+    return top;
+}
+
+bool UiSystem::pointer_on_ui(int id) const {
+    for (const auto& s : pointers_) {
+        if (s->id == id && s->down && s->pressed_on_ui) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// [Routing]
+
+UiSystem::PointerState& UiSystem::state_for(int id, bool scripted) {
+    for (auto& s : pointers_) {
+        if (s->id == id && s->scripted == scripted) {
+            return *s;
+        }
+    }
+    auto s = std::make_unique<PointerState>();
+    s->id = id;
+    s->scripted = scripted;
+    pointers_.push_back(std::move(s));
+    return *pointers_.back();
+}
+
+void UiSystem::press(PointerState& s, Vec2 pos) {
+    s.down = true;
+    s.dragging = false;
+    s.click_eligible = true;
+    s.position = s.press_position = s.last_drag_position = pos;
+    SceneObject* hit = hit_test(pos);
+    s.pressed_on_ui = hit != nullptr;
+    SceneObject* down_target = handler_object(hit, pointer_events::kDown);
+    s.up_target = handler_object(hit, pointer_events::kUp);
+    s.click_target = handler_object(hit, pointer_events::kClick);
+    s.drag_target = handler_object(hit, pointer_events::kDrag);
+    PointerEvent e{s.id, pos, Vec2(0.0f), pos, hit};
+    deliver(down_target, pointer_events::kDown, e);
+}
+
+void UiSystem::move(PointerState& s, Vec2 pos) {
+    s.position = pos;
+    if (!s.down) {
+        return;
+    }
+    SceneObject* target = s.drag_target.get();
+    if (!target || !target->active_in_scene()) {
+        return;
+    }
+    if (!s.dragging) {
+        Vec2 moved = pos - s.press_position;
+        bool started = drags_immediately(*target) ? (moved.x != 0.0f || moved.y != 0.0f)
+                                                  : glm::length(moved) >= drag_threshold_;
+        if (!started) {
+            return;
+        }
+        s.dragging = true;
+        // Once it drags it is no click, so dragging a control around never fires it.
+        s.click_eligible = false;
+        deliver(target, kDragBegin, PointerEvent{s.id, pos, moved, s.press_position, hit_test(pos)});
+    }
+    // The first drag carries the movement since the press, so the threshold costs no distance.
+    Vec2 delta = pos - s.last_drag_position;
+    if (delta.x == 0.0f && delta.y == 0.0f) {
+        return;
+    }
+    s.last_drag_position = pos;
+    deliver(s.drag_target.get(), kDragMove, PointerEvent{s.id, pos, delta, s.press_position, hit_test(pos)});
+}
+
+void UiSystem::release(PointerState& s, Vec2 pos, bool allow_click) {
+    if (!s.down) {
+        s.position = pos;
+        return;
+    }
+    move(s, pos);
+    s.down = false;
+    SceneObject* hit = hit_test(pos);
+    PointerEvent e{s.id, pos, Vec2(0.0f), s.press_position, hit};
+    if (s.dragging) {
+        s.dragging = false;
+        deliver(s.drag_target.get(), kDragEnd, e);
+    }
+    deliver(s.up_target.get(), pointer_events::kUp, e);
+    SceneObject* clicked = s.click_target.get();
+    if (allow_click && s.click_eligible && clicked &&
+        handler_object(hit, pointer_events::kClick) == clicked) {
+        deliver(clicked, pointer_events::kClick, e);
+    }
+    s.up_target.reset();
+    s.click_target.reset();
+    s.drag_target.reset();
+    s.pressed_on_ui = false;
+}
+
+void UiSystem::on_input() {
+    // States are dropped only here, outside any routing, so no handler ever holds a dead one.
+    const auto& input = engine_.input().pointers();
+    pointers_.erase(std::remove_if(pointers_.begin(), pointers_.end(),
+                                   [&](const std::unique_ptr<PointerState>& s) {
+                                       if (s->down) {
+                                           return false;
+                                       }
+                                       if (s->scripted) {
+                                           return true;
+                                       }
+                                       return std::none_of(
+                                           input.begin(), input.end(),
+                                           [&](const Input::Pointer& p) { return p.id == s->id; });
+                                   }),
+                    pointers_.end());
+
+    std::vector<Input::Pointer> now(input.begin(), input.end());
+    for (const Input::Pointer& p : now) {
+        PointerState& s = state_for(p.id, false);
+        Vec2 pos = from_input_position(p.position);
+        if (p.down && !s.down) {
+            press(s, pos);
+        } else if (p.down) {
+            move(s, pos);
+        } else {
+            release(s, pos, true);
+        }
+    }
+    // A pointer that vanished while down (a touch lifted without an up frame) is released where it was.
+    std::vector<PointerState*> gone;
+    for (auto& s : pointers_) {
+        if (!s->scripted && s->down &&
+            std::none_of(now.begin(), now.end(), [&](const Input::Pointer& p) { return p.id == s->id; })) {
+            gone.push_back(s.get());
+        }
+    }
+    for (PointerState* s : gone) {
+        release(*s, s->position, true);
+    }
+}
+
+// [Scripted pointers]
+
+void UiSystem::pointer_down(int id, Vec2 position) {
+    PointerState& s = state_for(id, true);
+    if (s.down) {
+        release(s, s.position, false);
+    }
+    press(s, position);
+}
+
+void UiSystem::pointer_move(int id, Vec2 position) {
+    move(state_for(id, true), position);
+}
+
+void UiSystem::pointer_up(int id, Vec2 position) {
+    release(state_for(id, true), position, true);
+}
+
+void UiSystem::pointer_cancel(int id) {
+    PointerState& s = state_for(id, true);
+    release(s, s.position, false);
+}
+
+} // namespace engine

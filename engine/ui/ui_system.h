@@ -1,0 +1,77 @@
+// UiSystem: the registry of canvases and the routing of pointers (mouse, touches, scripted) to the UI.
+#pragma once
+
+#include "engine/core/engine.h"
+#include "engine/core/ref.h"
+#include "engine/ui/pointer.h"
+
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+class Canvas;
+
+// Reached through engine.system<UiSystem>(). Each frame it reads engine::Input::pointers() (screen
+// pixels, origin top-left) and routes presses, releases, clicks and drags to the topmost hit. Tests and
+// the autoplay drive scripted pointers through pointer_down/move/up, which route at once; they are
+// kept apart from the input's pointers, so a step with no input does not release them.
+class UiSystem : public EngineSystem {
+public:
+    explicit UiSystem(Engine& engine);
+    ~UiSystem() override;
+
+    void on_input() override;
+
+    // The screen the UI is laid out on (pixels); the draw list builder sets it for every frame drawn.
+    void set_screen_size(Vec2 size) { screen_size_ = size; }
+    Vec2 screen_size() const { return screen_size_; }
+    // Screen pixels a pressed pointer must move before a drag begins.
+    void set_drag_threshold(float pixels) { drag_threshold_ = pixels; }
+    float drag_threshold() const { return drag_threshold_; }
+
+    // Input positions (origin top-left) to UI positions (origin bottom-left) and back.
+    Vec2 from_input_position(Vec2 top_left) const { return {top_left.x, screen_size_.y - top_left.y}; }
+    Vec2 to_input_position(Vec2 ui) const { return {ui.x, screen_size_.y - ui.y}; }
+
+    // [Scripted pointers] positions in UI pixels (origin bottom-left).
+    // Presses a scripted pointer (a pointer already down is released first, without a click).
+    void pointer_down(int id, Vec2 position);
+    void pointer_move(int id, Vec2 position);
+    void pointer_up(int id, Vec2 position);
+    // Ends a press without a click (a touch the system took away).
+    void pointer_cancel(int id);
+
+    // The topmost active object under a UI position that takes pointers (an enabled Image or Text
+    // with raycastTarget), or nullptr.
+    SceneObject* hit_test(Vec2 position) const;
+    // True while pointer `id` (input or scripted) is down and its press landed on the UI; camera and
+    // movement code use it to leave such drags alone.
+    bool pointer_on_ui(int id) const;
+
+    // Active root canvases, back to front.
+    std::vector<Canvas*> root_canvases() const;
+
+private:
+    friend class Canvas;
+    struct PointerState;
+
+    void add_canvas(Canvas* c);
+    void remove_canvas(Canvas* c);
+    PointerState& state_for(int id, bool scripted);
+    void press(PointerState& s, Vec2 pos);
+    void move(PointerState& s, Vec2 pos);
+    void release(PointerState& s, Vec2 pos, bool allow_click);
+
+    Engine& engine_;
+    Vec2 screen_size_{1280.0f, 720.0f};
+    float drag_threshold_ = 10.0f;
+    std::vector<Ref<Canvas>> canvases_;
+    // unique_ptr: handlers may press other pointers while a state is being routed.
+    std::vector<std::unique_ptr<PointerState>> pointers_;
+};
+
+// The UI system's screen size, or the default one when the engine has no UI system yet.
+Vec2 ui_screen_size(const Engine* engine);
+
+} // namespace engine

@@ -1,0 +1,107 @@
+// The UI draw list: back-to-front order, top-left pixels, texts, fills, tints and what is left out.
+#include "fixture.h"
+
+#include "engine/ui/draw_list.h"
+
+using engine::UiDrawItem;
+using engine::Vec2;
+
+namespace ui_tests {
+namespace {
+
+engine::Image* tagged(engine::SceneObject* obj, float id) {
+    auto* img = obj->get_component<engine::Image>();
+    img->color = {id, 0.0f, 0.0f, 1.0f};
+    return img;
+}
+
+std::vector<float> ids(const engine::UiDrawList& list) {
+    std::vector<float> out;
+    for (const auto& item : list.items) {
+        out.push_back(item.color.r);
+    }
+    return out;
+}
+
+TEST_F(UiWorld, DrawListRunsBackToFront) {
+    auto* top_obj = world.object("Top");
+    top_obj->add_component<engine::Canvas>()->sort_order = 3;
+    tagged(panel("OnTop", top_obj, {0, 0}, {10, 10}), 0.9f);
+    auto* parent = panel("Parent", nullptr, {0, 0}, {100, 100});
+    tagged(parent, 0.1f);
+    tagged(panel("Child", parent, {0, 0}, {10, 10}), 0.2f);
+    tagged(panel("Grandchild", parent->child(0), {0, 0}, {10, 10}), 0.3f);
+    tagged(panel("Sibling", nullptr, {0, 0}, {10, 10}), 0.4f);
+    auto* off = panel("Off", nullptr, {0, 0}, {10, 10});
+    tagged(off, 0.5f);
+    tagged(panel("UnderOff", off, {0, 0}, {10, 10}), 0.6f);
+    off->set_active(false);
+    tagged(panel("Disabled", nullptr, {0, 0}, {10, 10}), 0.7f)->set_enabled(false);
+
+    auto list = engine::build_ui_draw_list(world.engine(), 800, 600);
+    EXPECT_EQ(ids(list), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0.9f}));
+
+    // The lower canvas moves above once its sort order is higher.
+    canvas->sort_order = 4;
+    engine::build_ui_draw_list(world.engine(), 800, 600, list);
+    EXPECT_EQ(ids(list), (std::vector<float>{0.9f, 0.1f, 0.2f, 0.3f, 0.4f}));
+}
+
+TEST_F(UiWorld, DrawListItemsAreInTopLeftScreenPixels) {
+    canvas->set_scale_factor(2.0f);
+    auto* obj = panel("Label", nullptr, {10, 20}, {100, 50});
+    auto* img = obj->get_component<engine::Image>();
+    img->fill_method = engine::FillMethod::Radial360;
+    img->set_fill_amount(0.3f);
+    img->sprite = "round";
+    auto* txt = obj->add_component<engine::Text>();
+    txt->text = "85%";
+    txt->font_size = 14.0f;
+    txt->alignment = engine::TextAlignment::LowerRight;
+    obj->set_local_scale({1.0f, 1.5f, 1.0f});
+
+    auto list = engine::build_ui_draw_list(world.engine(), 1000, 700);
+    ASSERT_EQ(list.items.size(), 2u);
+    const UiDrawItem& quad = list.items[0];
+    EXPECT_EQ(quad.kind, UiDrawItem::Kind::Quad);
+    // Canvas units (10, 20)-(110, 95) after the 1.5 vertical scale, times 2, flipped on a 700 px screen.
+    EXPECT_EQ(quad.min, Vec2(20, 510));
+    EXPECT_EQ(quad.max, Vec2(220, 660));
+    EXPECT_EQ(quad.fill_method, engine::FillMethod::Radial360);
+    EXPECT_FLOAT_EQ(quad.fill_amount, 0.3f);
+    EXPECT_EQ(quad.sprite, "round");
+    const UiDrawItem& text = list.items[1];
+    EXPECT_EQ(text.kind, UiDrawItem::Kind::Text);
+    EXPECT_EQ(text.text, "85%");
+    EXPECT_EQ(text.min, quad.min);
+    EXPECT_FLOAT_EQ(text.font_size, 42.0f);
+    EXPECT_EQ(text.align_x, 1);
+    EXPECT_EQ(text.align_y, 1);
+    EXPECT_EQ(ui().screen_size(), Vec2(1000, 700)) << "pointers are routed against what was drawn";
+}
+
+TEST_F(UiWorld, DrawListLeavesOutWhatShowsNothingAndTintsButtons) {
+    auto* empty_fill = panel("EmptyMeter", nullptr, {0, 0}, {10, 10})->get_component<engine::Image>();
+    empty_fill->fill_method = engine::FillMethod::Horizontal;
+    empty_fill->set_fill_amount(-0.5f);
+    panel("Collapsed", nullptr, {0, 0}, {0, 10});
+    rect("NoText", nullptr, {0, 0}, {10, 10})->object()->add_component<engine::Text>();
+    auto* b = button("Power", nullptr, {0, 0}, {10, 10});
+    b->object()->get_component<engine::Image>()->color = {1.0f, 0.5f, 1.0f, 1.0f};
+    b->interactable = false;
+    b->disabled_color = {0.5f, 0.5f, 0.5f, 0.5f};
+
+    auto list = engine::build_ui_draw_list(world.engine(), 800, 600);
+    ASSERT_EQ(list.items.size(), 1u);
+    EXPECT_EQ(list.items[0].color, (engine::Color{0.5f, 0.25f, 0.5f, 0.5f}));
+    b->interactable = true;
+    ui().pointer_down(1, {5, 5});
+    engine::build_ui_draw_list(world.engine(), 800, 600, list);
+    EXPECT_EQ(list.items[0].color, (engine::Color{0.78f, 0.39f, 0.78f, 1.0f}));
+    ui().pointer_up(1, {5, 5});
+    engine::build_ui_draw_list(world.engine(), 800, 600, list);
+    EXPECT_EQ(list.items[0].color, (engine::Color{1.0f, 0.5f, 1.0f, 1.0f}));
+}
+
+} // namespace
+} // namespace ui_tests
