@@ -82,7 +82,8 @@ public:
     virtual void show(const std::string& placement_id, ShowListener* listener) = 0;
     virtual void set_metadata(const MetaData& metadata) = 0;
 
-    // After this returns no callback reaches the listener object any more; a running one is waited for.
+    // Listeners must stay alive until released (or until the network stops). After this returns no callback
+    // reaches the listener object any more; one that is running is waited for.
     // Pass the object itself (any of its listener bases finds the same object).
     template <class T> void release_listener(const T* listener) {
         release_listener_object(dynamic_cast<const void*>(listener));

@@ -42,8 +42,9 @@ struct SimulatorConfig {
     ShowPolicy show_policy = ShowPolicy::Manual;
     // Network B: a placement shown (or failed to show) is loaded again as soon as it closes.
     bool reload_after_show = true;
-    // Simulator::update waits until the callbacks due by then have run, so runs repeat exactly.
-    bool lockstep = false;
+    // Simulator::update waits until the callbacks due by then have run, so a callback lands in the same
+    // frame on every run and a replay repeats exactly. Off, callbacks land whenever the worker gets to them.
+    bool lockstep = true;
     int seed = 1;
 
     // Clamps out-of-range values; returns one line per fixed field, naming it.

@@ -52,7 +52,7 @@ TEST(SimulatorConfig, SceneSettingsReachTheirFieldsByName) {
     SimulatorConfig c;
     SettingWriter w;
     w.floats = {{"SimAFillRate", 0.25f}, {"SimBLoadLatency", 3.0f}, {"SimRewardedSeconds", 7.0f}};
-    w.bools = {{"SimBInitFails", true}, {"SimLockstep", true}};
+    w.bools = {{"SimBInitFails", true}, {"SimLockstep", false}};
     w.enums = {{"SimShowPolicy", static_cast<int>(ShowPolicy::Skip)}};
     c.visit(w);
     EXPECT_FLOAT_EQ(c.a.fill_rate, 0.25f);
@@ -60,7 +60,7 @@ TEST(SimulatorConfig, SceneSettingsReachTheirFieldsByName) {
     EXPECT_FLOAT_EQ(c.rewarded_seconds, 7.0f);
     EXPECT_TRUE(c.b.init_fails);
     EXPECT_FALSE(c.a.init_fails);
-    EXPECT_TRUE(c.lockstep);
+    EXPECT_FALSE(c.lockstep);
     EXPECT_EQ(c.show_policy, ShowPolicy::Skip);
     std::set<std::string> unique(w.seen.begin(), w.seen.end());
     EXPECT_EQ(unique.size(), w.seen.size()) << "two settings share a name";
