@@ -176,15 +176,26 @@ std::vector<Canvas*> UiSystem::root_canvases() const {
     for (const auto& r : canvases_) {
         Canvas* c = r.get();
         if (c && c->is_active_and_enabled() && outermost_canvas(*c->object()) == c) {
-            entries.push_back({c, hierarchy_key(engine_, *c->object())});
+            entries.push_back({c, {}});
         }
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.canvas->sort_order != b.canvas->sort_order) {
-            return a.canvas->sort_order < b.canvas->sort_order;
+    // Hierarchy keys cost a walk over the scene's roots: only work them out when sort orders tie.
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.canvas->sort_order < b.canvas->sort_order; });
+    for (size_t i = 0; i < entries.size();) {
+        size_t j = i + 1;
+        while (j < entries.size() && entries[j].canvas->sort_order == entries[i].canvas->sort_order) {
+            ++j;
         }
-        return a.key < b.key;
-    });
+        if (j - i > 1) {
+            for (size_t k = i; k < j; ++k) {
+                entries[k].key = hierarchy_key(engine_, *entries[k].canvas->object());
+            }
+            std::sort(entries.begin() + static_cast<long>(i), entries.begin() + static_cast<long>(j),
+                      [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        }
+        i = j;
+    }
     std::vector<Canvas*> out;
     out.reserve(entries.size());
     for (const auto& e : entries) {

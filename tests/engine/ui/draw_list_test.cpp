@@ -45,6 +45,13 @@ TEST_F(UiWorld, DrawListRunsBackToFront) {
     canvas->sort_order = 4;
     engine::build_ui_draw_list(world.engine(), 800, 600, list);
     EXPECT_EQ(ids(list), (std::vector<float>{0.9f, 0.1f, 0.2f, 0.3f, 0.4f}));
+
+    // Equal sort orders go by hierarchy, not by which canvas was switched on last.
+    canvas->sort_order = 3;
+    canvas_obj->set_active(false);
+    canvas_obj->set_active(true);
+    engine::build_ui_draw_list(world.engine(), 800, 600, list);
+    EXPECT_EQ(ids(list), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0.9f}));
 }
 
 TEST_F(UiWorld, DrawListItemsAreInTopLeftScreenPixels) {
