@@ -1,0 +1,76 @@
+// Touch buttons: pressed look from pointers and keys, key presses routed to the button's click.
+#include "platform/touch/touch_button.h"
+
+#include "engine/core/engine.h"
+#include "engine/ui/button.h"
+#include "engine/ui/ui_system.h"
+#include "platform/touch/sprite_animator.h"
+
+namespace platform {
+
+void TouchButton::visit(engine::FieldVisitor& v) { v.field("keys", keys); }
+
+ButtonSpriteAnimator* TouchButton::sprite_animator() const {
+    return object()->get_component_in_children<ButtonSpriteAnimator>(true);
+}
+
+bool TouchButton::mouse_over_ui() const {
+    auto* ui = engine().find_system<engine::UiSystem>();
+    if (!ui) {
+        return false;
+    }
+    return ui->hit_test(ui->from_input_position(engine().input().mouse_position())) != nullptr;
+}
+
+void TouchButton::on_frame() {
+    const engine::Input& in = engine().input();
+    bool held = false;
+    bool went_down = false;
+    for (const std::string& k : keys) {
+        const bool mouse = k.rfind("mouse", 0) == 0;
+        if (in.key(k)) {
+            held = true;
+        }
+        if (in.key_down(k) && !(mouse && mouse_over_ui())) {
+            went_down = true;
+        }
+    }
+    key_held_ = held;
+    show_held();
+    if (went_down) {
+        press();
+    }
+}
+
+void TouchButton::on_disabled() {
+    pointers_ = 0;
+    key_held_ = false;
+    show_held();
+}
+
+void TouchButton::on_pointer_down(const engine::PointerEvent&) {
+    ++pointers_;
+    show_held();
+}
+
+void TouchButton::on_pointer_up(const engine::PointerEvent&) {
+    if (pointers_ > 0) {
+        --pointers_;
+    }
+    show_held();
+}
+
+bool TouchButton::press() {
+    auto* button = get_component<engine::Button>();
+    return button && button->press();
+}
+
+void TouchButton::show_held() {
+    if (auto* anim = sprite_animator()) {
+        anim->set_pressed(held());
+    }
+}
+
+BB_REGISTER_COMPONENT(TouchButton)
+
+} // namespace platform
