@@ -328,6 +328,8 @@ void UiSystem::on_input() {
                                    }),
                     pointers_.end());
 
+    // Losing focus lets go of every input pointer; what was held is not clicked on the way out.
+    bool focused = engine_.focused();
     std::vector<Input::Pointer> now(input.begin(), input.end());
     for (const Input::Pointer& p : now) {
         PointerState& s = state_for(p.id, false);
@@ -337,7 +339,7 @@ void UiSystem::on_input() {
         } else if (p.down) {
             move(s, pos);
         } else {
-            release(s, pos, true);
+            release(s, pos, focused);
         }
     }
     // A pointer that vanished while down (a touch lifted without an up frame) is released where it was.
@@ -349,7 +351,7 @@ void UiSystem::on_input() {
         }
     }
     for (PointerState* s : gone) {
-        release(*s, s->position, true);
+        release(*s, s->position, focused);
     }
 }
 

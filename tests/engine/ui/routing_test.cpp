@@ -171,6 +171,16 @@ TEST_F(UiWorld, InputPointersAreRoutedFromTopLeftScreenPixels) {
     EXPECT_EQ(probe->seen, (Seen{"down", "up", "click"}));
 }
 
+TEST_F(UiWorld, LosingFocusLetsGoOfInputPointersWithoutAClick) {
+    auto* probe = probe_on(panel("P", nullptr, {0, 0}, {100, 100}));
+    world->input().set_pointer(0, {50, 550}, true);
+    world.step();
+    world->set_focus(false);
+    world.step();
+    EXPECT_EQ(probe->seen, (Seen{"down", "up"}));
+    EXPECT_FALSE(ui().pointer_on_ui(0));
+}
+
 TEST_F(UiWorld, HandlerSwitchedOffMidDragGetsNothingMore) {
     auto* obj = panel("P", nullptr, {0, 0}, {100, 100});
     auto* probe = probe_on(obj);
