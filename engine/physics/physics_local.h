@@ -1,0 +1,208 @@
+// Physics internals shared by the physics .cpp files: the Bullet objects behind colliders, rigid
+// bodies and fragments, and the overlap bookkeeping. Nothing outside engine/physics includes this.
+#pragma once
+
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+inline btVector3 to_bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 from_bt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion to_bt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat from_bt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+constexpr uint32_t kNone = UINT32_MAX;
+
+// Broadphase groups of the dynamics world. Fixed colliders never pair with each other there, and a
+// parked fragment pairs with nothing.
+enum : int {
+    kGroupFixed = 1 << 0,
+    kGroupBody = 1 << 1,
+    kGroupFragment = 1 << 2,
+};
+
+// A registered collider.
+struct Body {
+    Collider* collider = nullptr;
+    SceneObject* object = nullptr;
+    uint32_t seq = 0;        // registration order: the order events are sent in
+    uint32_t generation = 0; // copy of the slot's generation when registered
+    bool trigger = false;
+    bool mover = false;
+    bool in_sim = false;   // solid and not driven by a rigid body: a fixed object in the dynamics world
+    bool queued = false;   // in the list whose pairs are re-tested at the next step
+    uint32_t rigid = kNone; // the rigid body that drives this collider's object
+    uint32_t live_index = 0;
+    uint32_t done_step = 0; // step whose pair tests covered this body
+    uint64_t synced_version = 0;
+    Vec3 built_scale{1.0f};
+    btVector3 aabb_min{0, 0, 0};
+    btVector3 aabb_max{0, 0, 0};
+    std::unique_ptr<btCollisionShape> shape;
+    btCollisionObject co;
+    btDbvtNode* leaf = nullptr;
+    std::vector<uint32_t> pairs; // touching pairs this body is part of
+};
+
+// An overlap that involves a trigger; `ia` and `ib` are its positions in the two bodies' lists.
+struct Pair {
+    uint32_t a = kNone;
+    uint32_t b = kNone;
+    uint32_t ia = 0;
+    uint32_t ib = 0;
+    uint32_t stamp = 0;
+};
+
+struct TriggerEvent {
+    uint32_t first = 0; // the body registered first
+    uint32_t second = 0;
+    uint32_t first_generation = 0;
+    uint32_t second_generation = 0;
+    uint32_t first_seq = 0;
+    uint32_t second_seq = 0;
+    bool enter = false;
+};
+
+struct Rigid {
+    RigidBody* component = nullptr;
+    SceneObject* object = nullptr;
+    uint32_t generation = 0;
+    uint32_t body = kNone; // collider body it is attached to, once resolved
+    bool warned = false;
+    bool teleported = false;
+    std::unique_ptr<btRigidBody> rb;
+    btVector3 kept_linear{0, 0, 0};
+    btVector3 kept_angular{0, 0, 0};
+};
+
+struct FragmentSlot {
+    std::unique_ptr<btBoxShape> shape; // a unit box scaled to the fragment's half extents
+    std::unique_ptr<btRigidBody> rb;
+};
+
+// A convex sweep result for the capsule mover.
+struct SweepHit {
+    bool hit = false;
+    float fraction = 1.0f;
+    Vec3 normal{0.0f};
+};
+
+struct PhysicsInternals {
+    explicit PhysicsInternals(Engine& e);
+    ~PhysicsInternals();
+
+    // [Colliders]
+    void register_collider(Collider& c);
+    void unregister_collider(Collider& c);
+    void rebuild_collider(Collider& c);
+    void build_shape(Body& b);
+    // Reads the object's transform into the body (shape, tree leaf, dynamics proxy).
+    void apply_transform(Body& b);
+    void queue(uint32_t slot);
+    Bounds bounds_of(uint32_t slot) const;
+
+    // [Step]
+    void fixed_step(float dt);
+    void poll_moved();
+    void apply_queued_transforms();
+    void test_pairs();
+    void test_body(uint32_t slot);
+    bool shapes_overlap(Body& a, Body& b);
+    void dispatch_events();
+
+    // [Pairs]
+    uint32_t find_pair(uint32_t a, uint32_t b) const;
+    uint32_t link(uint32_t a, uint32_t b);
+    void unlink(uint32_t pid);
+    void detach(uint32_t body, uint32_t index);
+    void push_event(uint32_t a, uint32_t b, bool enter);
+
+    // [Rigid bodies]
+    void register_rigid(RigidBody& r);
+    void unregister_rigid(RigidBody& r);
+    void attach_pending_rigids();
+    void attach(Rigid& r, uint32_t body_slot);
+    // Takes the body out of the dynamics world; the collider goes back in as a fixed object unless it
+    // is itself going away.
+    void detach_rigid(Rigid& r, bool collider_going);
+    void configure(Rigid& r);
+    btTransform body_transform(const Body& b) const;
+    void write_back(Rigid& r);
+    btRigidBody* rigid_of(const RigidBody& r) const;
+    bool anything_awake() const;
+
+    // [Fragments]
+    void grow_fragments(size_t count);
+    void park(uint32_t slot);
+    void age_fragments(float dt);
+    void read_fragments();
+
+    // [Queries]
+    template <class F> void query_aabb(const btVector3& mn, const btVector3& mx, F&& fn) const;
+    bool layer_ok(const Body& b, uint32_t mask, QueryTriggers triggers) const;
+    SweepHit sweep(const btConvexShape& shape, const Vec3& from, const Vec3& to, const SceneObject* self,
+                   float min_dot) const;
+
+    Engine& engine;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+
+    btDbvt tree; // every registered collider, whatever its kind
+    mutable btAlignedObjectArray<const btDbvtNode*> stack;
+
+    std::vector<std::unique_ptr<Body>> bodies;
+    std::vector<uint32_t> body_generations;
+    std::vector<uint32_t> free_bodies;
+    std::vector<uint32_t> live;
+    std::vector<uint32_t> queued;
+
+    std::vector<Pair> pairs;
+    std::vector<uint32_t> free_pairs;
+    size_t touching = 0;
+    std::vector<uint32_t> candidates;
+    std::vector<TriggerEvent> events;
+    std::vector<TriggerEvent> sending;
+
+    std::vector<std::unique_ptr<Rigid>> rigids;
+    std::vector<uint32_t> rigid_generations;
+    std::vector<uint32_t> free_rigids;
+    std::vector<uint32_t> rigid_live;
+
+    std::vector<FragmentSlot> fragment_slots;
+    std::vector<FragmentState> fragment_states;
+    std::vector<uint32_t> free_fragments;
+    size_t fragments_alive = 0;
+
+    mutable std::vector<uint32_t> scratch; // candidates of the queries
+    mutable btSphereShape query_sphere{1.0f};
+    mutable btCollisionObject query_object;
+
+    uint32_t next_seq = 1;
+    uint32_t step = 0;
+    uint32_t stamp = 0;
+    size_t pair_tests = 0;
+    uint64_t simulated_steps = 0;
+};
+
+template <class F> void PhysicsInternals::query_aabb(const btVector3& mn, const btVector3& mx, F&& fn) const {
+    struct Policy : btDbvt::ICollide {
+        F* fn;
+        void Process(const btDbvtNode* leaf) override { (*fn)(static_cast<uint32_t>(leaf->dataAsInt)); }
+    };
+    Policy policy;
+    policy.fn = &fn;
+    const btDbvtVolume volume = btDbvtVolume::FromMM(mn, mx);
+    tree.collideTVNoStackAlloc(tree.m_root, volume, stack, policy);
+}
+
+} // namespace engine

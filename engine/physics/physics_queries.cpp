@@ -1,0 +1,192 @@
+// Physics queries: ray casts, sphere overlaps and the capsule sweeps the mover is built on.
+#include "engine/physics/physics_local.h"
+
+#include "engine/physics/collider.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+struct RayPolicy : btDbvt::ICollide {
+    using btDbvt::ICollide::Process;
+    std::vector<uint32_t>* out = nullptr;
+    void Process(const btDbvtNode* leaf) override { out->push_back(static_cast<uint32_t>(leaf->dataAsInt)); }
+};
+
+bool owned_by(const SceneObject* obj, const SceneObject* self) {
+    for (const SceneObject* o = obj; o; o = o->parent()) {
+        if (o == self) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The nearest sweep hit that moves into a surface; grazing and separating contacts do not stop.
+struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+    btVector3 direction{0, 0, 0};
+    float min_dot = 0.0f;
+    bool hit = false;
+    btVector3 normal{0, 0, 0};
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+        btVector3 n = normal_in_world ? r.m_hitNormalLocal
+                                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.length2() < 1e-12f) {
+            return 1.0f;
+        }
+        n.normalize();
+        if (n.dot(direction) > min_dot) {
+            return 1.0f;
+        }
+        hit = true;
+        normal = n;
+        m_closestHitFraction = r.m_hitFraction;
+        return r.m_hitFraction;
+    }
+};
+
+} // namespace
+
+bool PhysicsInternals::layer_ok(const Body& b, uint32_t mask, QueryTriggers triggers) const {
+    if (b.trigger && triggers == QueryTriggers::Ignore) {
+        return false;
+    }
+    return (layer_bit(b.object->layer()) & mask) != 0;
+}
+
+SweepHit PhysicsInternals::sweep(const btConvexShape& shape, const Vec3& from, const Vec3& to,
+                                 const SceneObject* self, float min_dot) const {
+    SweepHit result;
+    const btVector3 a = to_bt(from);
+    const btVector3 b = to_bt(to);
+    const btVector3 delta = b - a;
+    if (delta.length2() < 1e-14f) {
+        return result;
+    }
+    const btTransform from_t(btQuaternion::getIdentity(), a);
+    const btTransform to_t(btQuaternion::getIdentity(), b);
+    btVector3 mn0, mx0, mn1, mx1;
+    shape.getAabb(from_t, mn0, mx0);
+    shape.getAabb(to_t, mn1, mx1);
+    mn0.setMin(mn1);
+    mx0.setMax(mx1);
+
+    SweepCallback cb;
+    cb.direction = delta.normalized();
+    cb.min_dot = min_dot;
+    // Candidates first: the callbacks below may not touch the tree's stack.
+    std::vector<uint32_t>& found = scratch;
+    found.clear();
+    query_aabb(mn0, mx0, [&found](uint32_t slot) { found.push_back(slot); });
+    std::sort(found.begin(), found.end(), [this](uint32_t l, uint32_t r) { return bodies[l]->seq < bodies[r]->seq; });
+    for (uint32_t slot : found) {
+        const Body& body = *bodies[slot];
+        if (body.trigger || owned_by(body.object, self)) {
+            continue;
+        }
+        btCollisionWorld::objectQuerySingle(&shape, from_t, to_t, const_cast<btCollisionObject*>(&body.co),
+                                            body.co.getCollisionShape(), body.co.getWorldTransform(), cb, 0.0f);
+    }
+    if (cb.hit) {
+        result.hit = true;
+        result.fraction = cb.m_closestHitFraction;
+        result.normal = from_bt(cb.normal);
+    }
+    return result;
+}
+
+size_t PhysicsWorld::raycast_all(const Vec3& origin, const Vec3& direction, float max_distance,
+                                 std::vector<RaycastHit>& hits, uint32_t layer_mask, QueryTriggers triggers) const {
+    hits.clear();
+    const float len = glm::length(direction);
+    if (!(len > 1e-8f) || !(max_distance > 0.0f) || !in_->tree.m_root) {
+        return 0;
+    }
+    const Vec3 dir = direction / len;
+    const float reach = std::min(max_distance, 1e6f);
+    const btVector3 from = to_bt(origin);
+    const btVector3 to = to_bt(origin + dir * reach);
+    std::vector<uint32_t> found;
+    RayPolicy policy;
+    policy.out = &found;
+    btDbvt::rayTest(in_->tree.m_root, from, to, policy);
+    const btTransform from_t(btQuaternion::getIdentity(), from);
+    const btTransform to_t(btQuaternion::getIdentity(), to);
+    for (uint32_t slot : found) {
+        const Body& b = *in_->bodies[slot];
+        if (!in_->layer_ok(b, layer_mask, triggers)) {
+            continue;
+        }
+        btCollisionWorld::ClosestRayResultCallback cb(from, to);
+        btCollisionWorld::rayTestSingle(from_t, to_t, const_cast<btCollisionObject*>(&b.co), b.co.getCollisionShape(),
+                                        b.co.getWorldTransform(), cb);
+        if (!cb.hasHit()) {
+            continue;
+        }
+        RaycastHit h;
+        h.collider = b.collider;
+        h.point = from_bt(cb.m_hitPointWorld);
+        h.normal = glm::normalize(from_bt(cb.m_hitNormalWorld));
+        h.distance = cb.m_closestHitFraction * reach;
+        hits.push_back(h);
+    }
+    const PhysicsInternals& in = *in_;
+    std::sort(hits.begin(), hits.end(), [&in](const RaycastHit& l, const RaycastHit& r) {
+        if (l.distance != r.distance) {
+            return l.distance < r.distance;
+        }
+        return in.bodies[static_cast<uint32_t>(l.collider->body_)]->seq <
+               in.bodies[static_cast<uint32_t>(r.collider->body_)]->seq;
+    });
+    return hits.size();
+}
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float max_distance, RaycastHit& hit,
+                           uint32_t layer_mask, QueryTriggers triggers) const {
+    std::vector<RaycastHit> hits;
+    if (raycast_all(origin, direction, max_distance, hits, layer_mask, triggers) == 0) {
+        return false;
+    }
+    hit = hits.front();
+    return true;
+}
+
+size_t PhysicsWorld::overlap_sphere(const Vec3& center, float radius, std::vector<Collider*>& out,
+                                    uint32_t layer_mask, QueryTriggers triggers) const {
+    out.clear();
+    if (!(radius > 0.0f)) {
+        return 0;
+    }
+    PhysicsInternals& in = *in_;
+    in.query_sphere.setUnscaledRadius(radius);
+    in.query_object.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(center)));
+    const btVector3 r(radius, radius, radius);
+    std::vector<uint32_t> found;
+    in.query_aabb(to_bt(center) - r, to_bt(center) + r, [&found](uint32_t slot) { found.push_back(slot); });
+    std::sort(found.begin(), found.end(), [&in](uint32_t l, uint32_t r) { return in.bodies[l]->seq < in.bodies[r]->seq; });
+    struct Hit : btCollisionWorld::ContactResultCallback {
+        bool overlap = false;
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override {
+            overlap = overlap || cp.getDistance() < 0.0f;
+            return 0.0f;
+        }
+    };
+    for (uint32_t slot : found) {
+        Body& b = *in.bodies[slot];
+        if (!in.layer_ok(b, layer_mask, triggers)) {
+            continue;
+        }
+        Hit cb;
+        in.world.contactPairTest(&in.query_object, &b.co, cb);
+        if (cb.overlap) {
+            out.push_back(b.collider);
+        }
+    }
+    return out.size();
+}
+
+} // namespace engine
