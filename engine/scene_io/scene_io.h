@@ -36,7 +36,8 @@ public:
     bool build_scene_file(const std::string& path, std::string& error);
     // The same from text; `label` names the file in messages ("Gameplay.json").
     bool build_scene_text(std::string_view text, const std::string& label, std::string& error);
-    // Adds a scene file's objects to the running scene, all or nothing. A failure is logged.
+    // Adds a scene file's objects to the running scene, all or nothing. A failure is logged. Opens its
+    // own build, so never call it from inside one (a SceneBuilder uses build_scene_file).
     bool load_scene_file(const std::string& path, std::string* error = nullptr);
     bool load_scene_text(std::string_view text, const std::string& label, std::string* error = nullptr);
 

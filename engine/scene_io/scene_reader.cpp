@@ -15,6 +15,9 @@ using json = nlohmann::json;
 
 namespace {
 
+// Far beyond any authored hierarchy; a file nested deeper is broken, and must not exhaust the stack.
+constexpr int kMaxDepth = 200;
+
 // How a wrong value reads in a message: "a string", "a list of 2", "an object", or the value itself.
 std::string describe(const json& j) {
     switch (j.type()) {
@@ -261,7 +264,7 @@ private:
     };
 
     bool run(std::string_view text, SceneObject** template_root);
-    bool build_object(const json& j, SceneObject* parent, size_t index, SceneObject** made);
+    bool build_object(const json& j, SceneObject* parent, size_t index, int depth, SceneObject** made);
     bool build_component(const json& j, SceneObject& obj, size_t index);
     bool read_refs(const Pending& p);
     bool fail(const SceneObject* obj, const Component* c, const std::string& what) {
@@ -379,7 +382,7 @@ bool SceneReader::run(std::string_view text, SceneObject** template_root) {
     pending_.reserve(objects->size());
     for (size_t i = 0; i < objects->size(); ++i) {
         SceneObject* made = nullptr;
-        const bool ok = build_object((*objects)[i], nullptr, i, &made);
+        const bool ok = build_object((*objects)[i], nullptr, i, 0, &made);
         if (template_root && made) {
             // Even a half-built template must be handed back so the caller can remove it.
             *template_root = made;
@@ -399,8 +402,12 @@ bool SceneReader::run(std::string_view text, SceneObject** template_root) {
     return true;
 }
 
-bool SceneReader::build_object(const json& j, SceneObject* parent, size_t index, SceneObject** made) {
+bool SceneReader::build_object(const json& j, SceneObject* parent, size_t index, int depth,
+                               SceneObject** made) {
     const std::string where = parent ? "child " + std::to_string(index) : "object " + std::to_string(index);
+    if (depth >= kMaxDepth) {
+        return fail(parent, nullptr, where + ": objects nested deeper than " + std::to_string(kMaxDepth));
+    }
     if (!j.is_object()) {
         return fail(parent, nullptr, where + ": expected an object, got " + describe(j));
     }
@@ -492,7 +499,7 @@ bool SceneReader::build_object(const json& j, SceneObject* parent, size_t index,
         }
         for (size_t i = 0; i < children->size(); ++i) {
             SceneObject* child = nullptr;
-            if (!build_object((*children)[i], obj, i, &child)) {
+            if (!build_object((*children)[i], obj, i, depth + 1, &child)) {
                 return false;
             }
         }

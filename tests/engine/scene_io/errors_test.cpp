@@ -32,6 +32,19 @@ std::string panel_with(const std::string& component) {
     return scene_with(R"({"name": "PausePanel", "id": "self", "components": [)" + component + "]}");
 }
 
+std::string repeat(const std::string& part, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        out += part;
+    }
+    return out;
+}
+
+// `levels` objects named L, each the only child of the one before.
+std::string nested(int levels) {
+    return repeat(R"({"name": "L", "children": [)", levels) + repeat("]}", levels);
+}
+
 const std::string kAt = "scene: Gameplay.json: Root/Canvas/PausePanel: ";
 
 std::vector<BadFile> bad_files() {
@@ -82,8 +95,7 @@ std::vector<BadFile> bad_files() {
         {"reference to an object without the component",
          panel_with(R"({"type": "Probe", "fields": {"Peer": {"ref": "before", "component": "Beeper"}}})"),
          kAt + "Probe: field 'Peer': 'before' has no Beeper component"},
-        {"reference to a component of the wrong type",
-         panel_with(R"({"type": "Beeper"},
+        {"reference to a component of the wrong type", panel_with(R"({"type": "Beeper"},
                        {"type": "Probe", "fields": {"Peer": {"ref": "self", "component": "Beeper"}}})"),
          kAt + "Probe: field 'Peer': expected a reference to Probe, got Beeper"},
         {"implicit component missing",
@@ -100,6 +112,9 @@ std::vector<BadFile> bad_files() {
         {"required reference set to null",
          panel_with(R"({"type": "Needy", "fields": {"Player": {"ref": "before"}, "Spares": [null]}})"),
          kAt + "Needy: required field 'Spares[0]' is not set"},
+        {"nesting beyond reason", scene_with(nested(300)),
+         "scene: Gameplay.json: Root/Canvas" + repeat("/L", 198) +
+             ": child 0: objects nested deeper than 200"},
         {"missing template", panel_with(R"({"type": "Spawner", "fields": {"Effect": {"template": "Nope"}}})"),
          kAt + "Spawner: field 'Effect': no template 'Nope' (assets/templates/Nope.json not found)"},
         {"template name leaving the folder",
