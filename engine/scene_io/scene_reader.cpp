@@ -88,7 +88,7 @@ bool read(const json& j, std::string& out, std::string& why) {
     return true;
 }
 
-// A fixed-size list of numbers; `accept` lists the sizes allowed (colours take 3 or 4).
+// A list of `min_n` to `max_n` numbers (colours take 3 or 4).
 bool read_floats(const json& j, float* out, size_t min_n, size_t max_n, const char* what, std::string& why) {
     if (!j.is_array() || j.size() < min_n || j.size() > max_n) {
         return expected(what, j, why);
