@@ -257,6 +257,25 @@ int SceneObject::sibling_index() const {
     return -1;
 }
 
+void SceneObject::set_as_last_sibling() {
+    std::vector<std::shared_ptr<SceneObject>>* list = nullptr;
+    if (parent_) {
+        list = &parent_->children_;
+    } else if (engine_ && in_scene_) {
+        list = &engine_->roots_;
+    }
+    if (!list) {
+        return;
+    }
+    auto it = std::find_if(list->begin(), list->end(), [this](const auto& p) { return p.get() == this; });
+    if (it == list->end() || it + 1 == list->end()) {
+        return;
+    }
+    std::shared_ptr<SceneObject> self = *it;
+    list->erase(it);
+    list->push_back(std::move(self));
+}
+
 // [Components]
 
 Component* SceneObject::add_component(const ComponentType& type) {

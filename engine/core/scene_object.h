@@ -81,6 +81,8 @@ public:
     // "Root/Canvas/PausePanel"
     std::string path() const;
     int sibling_index() const;
+    // Moves this object to the end of its parent's children (drawn and hit above its siblings).
+    void set_as_last_sibling();
 
     // [Components]
     template <class T> T* add_component();

@@ -182,6 +182,18 @@ TEST_F(Lifecycle, WorldTransformsFollowParents) {
     EXPECT_NEAR(child->position().z, -1.0f, 1e-5f);
 }
 
+TEST_F(Lifecycle, SetAsLastSiblingReordersChildren) {
+    SceneObject* root = world.object("Root");
+    SceneObject* a = world.object("A", root);
+    SceneObject* b = world.object("B", root);
+    SceneObject* c = world.object("C", root);
+    a->set_as_last_sibling();
+    EXPECT_EQ(root->child(0), b);
+    EXPECT_EQ(root->child(1), c);
+    EXPECT_EQ(root->child(2), a);
+    EXPECT_EQ(a->sibling_index(), 2);
+}
+
 TEST_F(Lifecycle, EulerAnglesRoundTripInTheEditorOrder) {
     SceneObject* obj = world.object("A");
     const engine::Vec3 cases[] = {{10.0f, 20.0f, 30.0f}, {0.0f, 270.0f, 0.0f}, {45.0f, 0.0f, 350.0f}, {80.0f, 120.0f, 5.0f}};
