@@ -48,7 +48,12 @@ void CharacterMotor::methods(engine::MethodTable& m) {
     m.add("Roll", &CharacterMotor::Roll);
 }
 
-void CharacterMotor::on_created() {
+void CharacterMotor::on_created() { find_parts(); }
+
+void CharacterMotor::on_first_frame() { find_parts(); }
+
+void CharacterMotor::find_parts() {
+    // Parts added after the motor (built in code rather than loaded) are found on first use.
     if (!animator) {
         animator = object()->get_component_in_children<engine::Animator>(true);
     }
@@ -125,6 +130,7 @@ void CharacterMotor::on_frame() {
 }
 
 void CharacterMotor::Attack() {
+    find_parts();
     if (dead_ || (melee && melee->attacking())) {
         return;
     }
@@ -140,6 +146,7 @@ void CharacterMotor::Roll() {
     if (dead_) {
         return;
     }
+    find_parts();
     if (animator) {
         animator->set_trigger("Roll");
     }
@@ -150,6 +157,7 @@ void CharacterMotor::die() {
         return;
     }
     dead_ = true;
+    find_parts();
     if (melee) {
         melee->cancel();
     }

@@ -21,6 +21,7 @@ class CharacterMotor : public engine::Component {
 public:
     void visit(engine::FieldVisitor& v) override;
     void on_created() override;
+    void on_first_frame() override;
     void on_frame() override;
 
     static void methods(engine::MethodTable& m);
@@ -58,6 +59,7 @@ public:
 
 private:
     engine::Vec2 read_walk_input() const;
+    void find_parts();
 
     engine::Vec2 wish_{0.0f};
     engine::Vec2 last_input_{0.0f};

@@ -1,0 +1,100 @@
+// The third-person camera: sits behind and above its target, orbits with the mouse while the orbit key
+// is held, pulls in front of the map where it blocks the view, and follows a new target when re-pointed.
+#include "platform/character/third_person_camera.h"
+
+#include "engine/physics/collider.h"
+#include "platform/character/character_motor.h"
+#include "test_world.h"
+
+#include <gtest/gtest.h>
+
+using engine::SceneObject;
+using engine::Vec3;
+using platform::CharacterMotor;
+using platform::ThirdPersonCamera;
+using testing_support::TestWorld;
+
+namespace {
+
+::testing::AssertionResult near(Vec3 actual, Vec3 expected, float tolerance = 0.05f) {
+    if (glm::length(actual - expected) <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z
+                                         << ") instead of (" << expected.x << ", " << expected.y << ", "
+                                         << expected.z << ")";
+}
+
+class FollowCamera : public ::testing::Test {
+protected:
+    void SetUp() override {
+        creature = make_creature("Creature", {0.0f, 0.0f, 0.0f});
+        camera = world.object("Camera")->add_component<ThirdPersonCamera>();
+        camera->target = creature;
+        camera->distance = 10.0f;
+        camera->height = 2.0f;
+        camera->pitch = 0.0f;
+        camera->follow_sharpness = 0.0f;
+    }
+
+    CharacterMotor* make_creature(const std::string& name, Vec3 at) {
+        SceneObject* o = world.object(name);
+        o->set_position(at);
+        o->add_component<engine::CapsuleCollider>();
+        auto* m = o->add_component<CharacterMotor>();
+        m->read_input = false;
+        return m;
+    }
+
+    Vec3 camera_position() const { return camera->object()->position(); }
+
+    TestWorld world;
+    CharacterMotor* creature = nullptr;
+    ThirdPersonCamera* camera = nullptr;
+};
+
+TEST_F(FollowCamera, SitsBehindItsTargetLookingAtIt) {
+    world.step(2);
+    EXPECT_TRUE(near(camera_position(), {0.0f, 2.0f, -10.0f}));
+    EXPECT_TRUE(near(camera->object()->forward(), {0.0f, 0.0f, 1.0f}, 1e-3f));
+    creature->object()->set_position({3.0f, 0.0f, 4.0f});
+    world.step();
+    EXPECT_TRUE(near(camera_position(), {3.0f, 2.0f, -6.0f}));
+}
+
+TEST_F(FollowCamera, TheMouseOrbitsOnlyWhileTheOrbitKeyIsHeld) {
+    bool held = false;
+    world->set_input_source([&](engine::Input& in, float) {
+        in.set_key("mouse 1", held);
+        in.add_mouse_motion(360.0f, 0.0f);
+    });
+    world.step();
+    EXPECT_FLOAT_EQ(camera->yaw, 0.0f);
+    held = true;
+    world.step();
+    EXPECT_FLOAT_EQ(camera->yaw, 90.0f);
+    EXPECT_TRUE(near(camera_position(), {-10.0f, 2.0f, 0.0f}));
+}
+
+TEST_F(FollowCamera, TheMapPullsItInButTheTargetsOwnBodyDoesNot) {
+    SceneObject* wall = world.object("Wall");
+    wall->set_position({0.0f, 2.0f, -5.0f});
+    wall->add_component<engine::BoxCollider>()->set_size({10.0f, 10.0f, 1.0f});
+    world.step(2);
+    EXPECT_TRUE(near(camera_position(), {0.0f, 2.0f, -4.5f + camera->collision_margin}));
+
+    wall->set_active(false);
+    world.step(2);
+    EXPECT_TRUE(near(camera_position(), {0.0f, 2.0f, -10.0f}));
+}
+
+TEST_F(FollowCamera, FollowsTheNewTargetOnceRepointed) {
+    world.step();
+    CharacterMotor* revived = make_creature("Creature(Clone)", {20.0f, 0.0f, 0.0f});
+    camera->target = revived;
+    world->remove(creature->object());
+    world.step(2);
+    EXPECT_TRUE(near(camera_position(), {20.0f, 2.0f, -10.0f}));
+}
+
+} // namespace
