@@ -1,0 +1,65 @@
+// The engine's audio system: each frame it starts what audio sources asked to play, keeps playing
+// voices at their source's volume and position, stops those whose source went away, and pauses
+// everything while the app is in the background.
+#pragma once
+
+#include "engine/audio/audio_device.h"
+#include "engine/audio/clip.h"
+#include "engine/core/engine.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace engine {
+class AudioSource;
+}
+
+namespace engine::audio {
+
+class AudioSystem : public EngineSystem {
+public:
+    // Beyond this distance from the listener a fully 3D sound is silent; within the near distance
+    // it plays at full volume.
+    static constexpr float kNearDistance = 5.0f;
+    static constexpr float kFarDistance = 500.0f;
+
+    explicit AudioSystem(Engine& engine);
+    ~AudioSystem() override;
+
+    // Replaces the output (the default is a silent RecordingAudioDevice). What played on the old
+    // one stops. Missing game clips are synthesised at the new device's rate.
+    void set_device(std::unique_ptr<AudioDevice> device);
+    AudioDevice& device() { return *device_; }
+    // The output when it is the silent recorder, else nullptr.
+    RecordingAudioDevice* recorder();
+    ClipLibrary& clips() { return clips_; }
+
+    void on_late_frame() override;
+
+    // Voices started for sources and still tracked.
+    size_t tracked_voices() const;
+
+private:
+    struct SourceVoices {
+        std::weak_ptr<Object> source;
+        uint32_t main = 0;
+        std::vector<uint32_t> one_shots;
+        bool seen = false;
+    };
+
+    void update_source(AudioSource& src, Mixer& mixer);
+    void spatial(const AudioSource& src, float& gain, float& pan) const;
+
+    Engine& engine_;
+    std::unique_ptr<AudioDevice> device_;
+    ClipLibrary clips_;
+    std::unordered_map<uint64_t, SourceVoices> voices_;
+    std::unordered_set<std::string> unknown_clips_;
+    std::shared_ptr<bool> alive_;
+    bool focused_ = true;
+};
+
+} // namespace engine::audio

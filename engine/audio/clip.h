@@ -1,0 +1,49 @@
+// Sound clips: samples in memory, the game's clips synthesised at start-up, and the library that
+// resolves an audio source's clip name.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine::audio {
+
+struct AudioClip {
+    std::string name;
+    int sample_rate = 44100;
+    // 1 (mono) or 2 (interleaved stereo).
+    int channels = 1;
+    std::vector<float> samples;
+
+    size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
+    double seconds() const { return sample_rate > 0 ? static_cast<double>(frames()) / sample_rate : 0.0; }
+};
+
+// The game's clips, made from oscillators and noise so the game sounds like one without any files:
+// a UI click, the stomp's thud, an explosion, a pickup chime, and a music loop whose end joins its
+// start without a seam.
+AudioClip synthesise_click(int sample_rate);
+AudioClip synthesise_stomp(int sample_rate);
+AudioClip synthesise_explosion(int sample_rate);
+AudioClip synthesise_pickup(int sample_rate);
+AudioClip synthesise_music(int sample_rate);
+// The names above: "click", "stomp", "explosion", "pickup", "music".
+const std::vector<std::string>& synthesised_clip_names();
+
+class ClipLibrary {
+public:
+    // Adds or replaces a clip under its name.
+    void add(AudioClip clip);
+    // The clip of that name, or nullptr.
+    std::shared_ptr<const AudioClip> find(const std::string& name) const;
+    bool has(const std::string& name) const { return clips_.count(name) > 0; }
+    // Synthesises every game clip not already present (loaded files take precedence).
+    void add_synthesised(int sample_rate);
+    size_t size() const { return clips_.size(); }
+
+private:
+    std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;
+};
+
+} // namespace engine::audio

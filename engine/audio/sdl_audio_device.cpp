@@ -1,0 +1,141 @@
+// SDL2 audio: the callback pulls from the mixer under SDL's device lock.
+#include "engine/audio/sdl_audio_device.h"
+
+#include "engine/core/log.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+namespace engine::audio {
+
+SdlAudioDevice::SdlAudioDevice() = default;
+
+SdlAudioDevice::~SdlAudioDevice() {
+    if (device_) {
+        SDL_CloseAudioDevice(device_);
+    }
+    if (subsystem_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+bool SdlAudioDevice::open(int sample_rate, std::string* error) {
+    if (device_) {
+        return true;
+    }
+    if (!subsystem_) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            if (error) {
+                *error = std::string("audio: cannot start SDL audio: ") + SDL_GetError();
+            }
+            return false;
+        }
+        subsystem_ = true;
+    }
+    SDL_AudioSpec want{};
+    want.freq = sample_rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = &SdlAudioDevice::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!device_) {
+        if (error) {
+            *error = std::string("audio: no sound output: ") + SDL_GetError();
+        }
+        return false;
+    }
+    mixer_ = Mixer(have.freq);
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+void SdlAudioDevice::callback(void* self, uint8_t* stream, int bytes) {
+    auto* dev = static_cast<SdlAudioDevice*>(self);
+    // SDL holds the device lock around the callback, so with_mixer never runs alongside.
+    dev->mixer_.mix(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / (2 * sizeof(float)));
+}
+
+void SdlAudioDevice::with_mixer(const std::function<void(Mixer&)>& fn) {
+    if (device_) {
+        SDL_LockAudioDevice(device_);
+    }
+    fn(mixer_);
+    if (device_) {
+        SDL_UnlockAudioDevice(device_);
+    }
+}
+
+std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string* note) {
+    auto dev = std::make_unique<SdlAudioDevice>();
+    std::string error;
+    if (dev->open(sample_rate, &error)) {
+        if (note) {
+            *note = "audio: playing on the default output at " + std::to_string(dev->sample_rate()) + " Hz";
+        }
+        return dev;
+    }
+    if (note) {
+        *note = error + "; playing silently";
+    }
+    return std::make_unique<RecordingAudioDevice>(sample_rate);
+}
+
+std::vector<std::string> load_clip_files(ClipLibrary& clips, const std::string& dir, int sample_rate) {
+    std::vector<std::string> loaded;
+    if (dir.empty()) {
+        return loaded;
+    }
+    for (const std::string& name : synthesised_clip_names()) {
+        std::string path = (std::filesystem::path(dir) / (name + ".wav")).string();
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) {
+            continue;
+        }
+        SDL_AudioSpec spec{};
+        Uint8* buf = nullptr;
+        Uint32 len = 0;
+        if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) {
+            log_warning("audio: " + path + ": " + SDL_GetError() + "; keeping the built-in clip");
+            continue;
+        }
+        const int channels = spec.channels >= 2 ? 2 : 1;
+        SDL_AudioCVT cvt;
+        if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
+                              static_cast<Uint8>(channels), sample_rate) < 0) {
+            log_warning("audio: " + path + ": cannot convert: " + SDL_GetError());
+            SDL_FreeWAV(buf);
+            continue;
+        }
+        std::vector<Uint8> work(static_cast<size_t>(len) * static_cast<size_t>(std::max(1, cvt.len_mult)));
+        std::memcpy(work.data(), buf, len);
+        SDL_FreeWAV(buf);
+        cvt.buf = work.data();
+        cvt.len = static_cast<int>(len);
+        if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
+            log_warning("audio: " + path + ": cannot convert: " + SDL_GetError());
+            continue;
+        }
+        size_t out_bytes = cvt.needed ? static_cast<size_t>(cvt.len_cvt) : static_cast<size_t>(len);
+        AudioClip clip;
+        clip.name = name;
+        clip.sample_rate = sample_rate;
+        clip.channels = channels;
+        clip.samples.resize(out_bytes / sizeof(float));
+        std::memcpy(clip.samples.data(), work.data(), clip.samples.size() * sizeof(float));
+        if (clip.frames() == 0) {
+            log_warning("audio: " + path + ": no samples; keeping the built-in clip");
+            continue;
+        }
+        clips.add(std::move(clip));
+        loaded.push_back(name);
+    }
+    return loaded;
+}
+
+} // namespace engine::audio

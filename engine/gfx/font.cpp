@@ -1,0 +1,267 @@
+// Signed-distance glyphs from stb_truetype, packed on shelves into one atlas, and text layout.
+#include "engine/gfx/font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+// Static, so another library carrying its own copy of stb_truetype cannot clash with ours.
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb/stb_truetype.h>
+#pragma GCC diagnostic pop
+
+namespace engine::gfx {
+
+std::vector<uint32_t> decode_utf8(std::string_view s) {
+    std::vector<uint32_t> out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        auto b = static_cast<unsigned char>(s[i]);
+        int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        uint32_t cp = len == 1 ? b : len == 2 ? (b & 0x1Fu) : len == 3 ? (b & 0x0Fu) : (b & 0x07u);
+        bool ok = len > 0 && i + static_cast<size_t>(len) <= s.size();
+        for (int k = 1; ok && k < len; ++k) {
+            auto c = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            ok = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3Fu);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are malformed too.
+        static const uint32_t min_for_len[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (ok && (cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) {
+            ok = false;
+        }
+        if (ok) {
+            out.push_back(cp);
+            i += static_cast<size_t>(len);
+        } else {
+            out.push_back(0xFFFD);
+            ++i;
+        }
+    }
+    return out;
+}
+
+struct Font::Impl {
+    std::vector<unsigned char> file;
+    stbtt_fontinfo info{};
+};
+
+Font::Font() : impl_(std::make_unique<Impl>()) {}
+Font::~Font() = default;
+
+bool Font::load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot open";
+        return false;
+    }
+    impl_->file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    int offset = stbtt_GetFontOffsetForIndex(impl_->file.data(), 0);
+    if (impl_->file.empty() || offset < 0 || !stbtt_InitFont(&impl_->info, impl_->file.data(), offset)) {
+        error = path + ": not a TrueType font";
+        impl_->file.clear();
+        return false;
+    }
+    scale_ = stbtt_ScaleForPixelHeight(&impl_->info, kBaseSize);
+    int asc = 0;
+    int desc = 0;
+    int gap = 0;
+    stbtt_GetFontVMetrics(&impl_->info, &asc, &desc, &gap);
+    ascent_ = static_cast<float>(asc) * scale_;
+    descent_ = static_cast<float>(desc) * scale_;
+    line_gap_ = static_cast<float>(gap) * scale_;
+    atlas_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+    glyphs_.clear();
+    kerning_.clear();
+    shelf_x_ = shelf_y_ = shelf_h_ = 0;
+    full_ = false;
+    ++revision_;
+    loaded_ = true;
+    return true;
+}
+
+bool Font::place(int w, int h, int& x, int& y) {
+    if (shelf_x_ + w + 1 > kAtlasSize) {
+        shelf_x_ = 0;
+        shelf_y_ += shelf_h_ + 1;
+        shelf_h_ = 0;
+    }
+    if (w + 1 > kAtlasSize || shelf_y_ + h + 1 > kAtlasSize) {
+        return false;
+    }
+    x = shelf_x_;
+    y = shelf_y_;
+    shelf_x_ += w + 1;
+    shelf_h_ = std::max(shelf_h_, h);
+    return true;
+}
+
+const Font::Glyph& Font::glyph(uint32_t cp) {
+    auto it = glyphs_.find(cp);
+    if (it != glyphs_.end()) {
+        return it->second;
+    }
+    Glyph g;
+    if (!loaded_) {
+        return glyphs_[cp] = g;
+    }
+    int index = stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(cp));
+    if (index == 0 && cp != '?' && cp >= 0x20) {
+        // Missing from the font: show what the font shows for '?', under this code point.
+        return glyphs_[cp] = glyph('?');
+    }
+    g.index = index;
+    int adv = 0;
+    int lsb = 0;
+    stbtt_GetGlyphHMetrics(&impl_->info, index, &adv, &lsb);
+    g.advance = static_cast<float>(adv) * scale_;
+    int w = 0;
+    int h = 0;
+    int xoff = 0;
+    int yoff = 0;
+    unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, scale_, index, kPadding, 128,
+                                           128.0f / static_cast<float>(kPadding), &w, &h, &xoff, &yoff);
+    int x = 0;
+    int y = 0;
+    if (sdf && w > 0 && h > 0) {
+        if (place(w, h, x, y)) {
+            for (int row = 0; row < h; ++row) {
+                std::memcpy(&atlas_[static_cast<size_t>(y + row) * kAtlasSize + static_cast<size_t>(x)],
+                            sdf + static_cast<size_t>(row) * static_cast<size_t>(w), static_cast<size_t>(w));
+            }
+            const float inv = 1.0f / static_cast<float>(kAtlasSize);
+            g.offset_min = Vec2(static_cast<float>(xoff), static_cast<float>(yoff));
+            g.offset_max = Vec2(static_cast<float>(xoff + w), static_cast<float>(yoff + h));
+            g.uv_min = Vec2(static_cast<float>(x), static_cast<float>(y)) * inv;
+            g.uv_max = Vec2(static_cast<float>(x + w), static_cast<float>(y + h)) * inv;
+            g.has_bitmap = true;
+            ++revision_;
+        } else {
+            full_ = true;
+        }
+    }
+    if (sdf) {
+        stbtt_FreeSDF(sdf, nullptr);
+    }
+    return glyphs_[cp] = g;
+}
+
+float Font::kerning(const Glyph& left, const Glyph& right) {
+    if (!loaded_ || left.index == 0 || right.index == 0) {
+        return 0.0f;
+    }
+    uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(left.index)) << 32) |
+                   static_cast<uint32_t>(right.index);
+    auto it = kerning_.find(key);
+    if (it != kerning_.end()) {
+        return it->second;
+    }
+    float k = static_cast<float>(stbtt_GetGlyphKernAdvance(&impl_->info, left.index, right.index)) * scale_;
+    kerning_.emplace(key, k);
+    return k;
+}
+
+void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, Vec2 rect_max, int align_x,
+                 int align_y, std::vector<GlyphQuad>& out) {
+    if (!font.loaded() || !(size > 0.0f) || text.empty()) {
+        return;
+    }
+    std::vector<uint32_t> cps = decode_utf8(text);
+    for (uint32_t& c : cps) {
+        if (c == '\t') {
+            c = ' ';
+        }
+    }
+    std::erase(cps, static_cast<uint32_t>('\r'));
+    const float s = size / Font::kBaseSize;
+    const float max_width = rect_max.x - rect_min.x;
+
+    // pen[i]: the pen position before code point i within its paragraph, kerning included.
+    std::vector<float> pen(cps.size() + 1, 0.0f);
+    // start[i]: where glyph i is drawn, after its kerning with the one before.
+    std::vector<float> start(cps.size(), 0.0f);
+    std::vector<const Font::Glyph*> glyphs(cps.size(), nullptr);
+    const Font::Glyph* prev = nullptr;
+    for (size_t i = 0; i < cps.size(); ++i) {
+        if (cps[i] == '\n') {
+            prev = nullptr;
+            pen[i + 1] = 0.0f;
+            continue;
+        }
+        const Font::Glyph& g = font.glyph(cps[i]);
+        glyphs[i] = &g;
+        start[i] = pen[i] + (prev ? font.kerning(*prev, g) * s : 0.0f);
+        pen[i + 1] = start[i] + g.advance * s;
+        prev = &g;
+    }
+    auto width = [&](size_t b, size_t e) { return e > b ? pen[e] - pen[b] : 0.0f; };
+
+    struct Line {
+        size_t begin;
+        size_t end;
+    };
+    std::vector<Line> lines;
+    size_t p = 0;
+    while (p <= cps.size()) {
+        size_t pe = p;
+        while (pe < cps.size() && cps[pe] != '\n') {
+            ++pe;
+        }
+        size_t lb = p;
+        size_t le = p;
+        size_t i = p;
+        while (i < pe) {
+            while (i < pe && cps[i] == ' ') {
+                ++i;
+            }
+            size_t wb = i;
+            while (i < pe && cps[i] != ' ') {
+                ++i;
+            }
+            if (wb == i) {
+                break;
+            }
+            if (le > lb && max_width > 0.0f && width(lb, i) > max_width) {
+                lines.push_back({lb, le});
+                lb = wb;
+            }
+            le = i;
+        }
+        lines.push_back({lb, le});
+        p = pe + 1;
+    }
+
+    const float line_h = font.line_height() * s;
+    const float total = line_h * static_cast<float>(lines.size());
+    float top = align_y < 0   ? rect_min.y
+                : align_y > 0 ? rect_max.y - total
+                              : 0.5f * (rect_min.y + rect_max.y) - 0.5f * total;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const Line& ln = lines[li];
+        float w = width(ln.begin, ln.end);
+        float x = align_x < 0   ? rect_min.x
+                  : align_x > 0 ? rect_max.x - w
+                                : 0.5f * (rect_min.x + rect_max.x) - 0.5f * w;
+        float baseline = std::round(top + line_h * static_cast<float>(li) + font.ascent() * s);
+        for (size_t i = ln.begin; i < ln.end; ++i) {
+            const Font::Glyph* g = glyphs[i];
+            if (!g || !g->has_bitmap) {
+                continue;
+            }
+            // Positions are relative to the line's own start, so a wrapped line starts at x.
+            float gx = x + start[i] - pen[ln.begin];
+            out.push_back({Vec2(gx, baseline) + g->offset_min * s, Vec2(gx, baseline) + g->offset_max * s,
+                           g->uv_min, g->uv_max});
+        }
+    }
+}
+
+} // namespace engine::gfx

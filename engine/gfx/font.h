@@ -1,0 +1,98 @@
+// Text for the UI: a TrueType font rasterised glyph by glyph into a signed-distance atlas (so one
+// atlas serves every text size), and the layout of a string inside a rectangle.
+#pragma once
+
+#include "engine/core/types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace engine::gfx {
+
+// Decodes UTF-8; a malformed sequence becomes U+FFFD and decoding goes on with the next byte.
+std::vector<uint32_t> decode_utf8(std::string_view text);
+
+class Font {
+public:
+    // Glyphs are rasterised at this pixel size; other sizes scale the distance field.
+    static constexpr float kBaseSize = 32.0f;
+    static constexpr int kPadding = 5;
+    static constexpr int kAtlasSize = 1024;
+
+    struct Glyph {
+        // At kBaseSize, relative to the pen on the baseline, y down.
+        float advance = 0.0f;
+        Vec2 offset_min{0.0f};
+        Vec2 offset_max{0.0f};
+        // Atlas coordinates 0..1; no bitmap for blanks.
+        Vec2 uv_min{0.0f};
+        Vec2 uv_max{0.0f};
+        bool has_bitmap = false;
+        int index = 0;
+    };
+
+    Font();
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    // Reads a .ttf file; false with `error` naming the file.
+    bool load(const std::string& path, std::string& error);
+    bool loaded() const { return loaded_; }
+
+    // The glyph of a code point, rasterised on first use. A code point the font lacks falls back
+    // to '?'; when the atlas is full, new glyphs keep their advance but draw nothing.
+    const Glyph& glyph(uint32_t codepoint);
+    // Extra advance between two glyphs at kBaseSize.
+    float kerning(const Glyph& left, const Glyph& right);
+
+    // Vertical metrics at kBaseSize.
+    float ascent() const { return ascent_; }
+    float descent() const { return descent_; }
+    float line_height() const { return ascent_ - descent_ + line_gap_; }
+
+    // Single-channel atlas, kAtlasSize squared; the revision changes whenever glyphs are added.
+    const std::vector<uint8_t>& atlas() const { return atlas_; }
+    uint32_t atlas_revision() const { return revision_; }
+    bool atlas_full() const { return full_; }
+
+private:
+    struct Impl;
+    bool place(int w, int h, int& x, int& y);
+
+    std::unique_ptr<Impl> impl_;
+    bool loaded_ = false;
+    float scale_ = 1.0f;
+    float ascent_ = 0.0f;
+    float descent_ = 0.0f;
+    float line_gap_ = 0.0f;
+    std::unordered_map<uint32_t, Glyph> glyphs_;
+    std::unordered_map<uint64_t, float> kerning_;
+    std::vector<uint8_t> atlas_;
+    uint32_t revision_ = 0;
+    bool full_ = false;
+    int shelf_x_ = 0;
+    int shelf_y_ = 0;
+    int shelf_h_ = 0;
+};
+
+// One placed glyph, in screen pixels.
+struct GlyphQuad {
+    Vec2 min{0.0f};
+    Vec2 max{0.0f};
+    Vec2 uv_min{0.0f};
+    Vec2 uv_max{0.0f};
+};
+
+// Lays out a string in the rectangle [rect_min, rect_max] at `size` pixels: lines break at '\n'
+// and wrap at spaces to fit the width (a word longer than the width keeps its own line); each
+// line is aligned by align_x (-1 left, 0 centre, 1 right), the block by align_y (-1 top, 0 middle,
+// 1 bottom). Glyphs are appended to `out`.
+void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, Vec2 rect_max, int align_x,
+                 int align_y, std::vector<GlyphQuad>& out);
+
+} // namespace engine::gfx

@@ -1,0 +1,67 @@
+// The mesh library: names to ids, made or loaded lazily, failures logged once per name.
+#include "engine/gfx/mesh_library.h"
+
+#include "engine/core/log.h"
+
+#include <filesystem>
+
+namespace engine::gfx {
+
+MeshLibrary::MeshLibrary(std::string mesh_dir) : dir_(std::move(mesh_dir)) {}
+
+int MeshLibrary::add(const std::string& name, MeshData data) {
+    Vec3 lo = data.bounds_min();
+    Vec3 hi = data.bounds_max();
+    Vec3 centre = (lo + hi) * 0.5f;
+    float radius = 0.0f;
+    for (const Vec3& p : data.positions) {
+        radius = std::max(radius, glm::length(p - centre));
+    }
+    failed_.erase(name);
+    auto it = by_name_.find(name);
+    if (it != by_name_.end()) {
+        Entry& e = entries_[static_cast<size_t>(it->second)];
+        e.data = std::move(data);
+        e.centre = centre;
+        e.radius = radius;
+        ++e.revision;
+        return it->second;
+    }
+    int id = static_cast<int>(entries_.size());
+    entries_.push_back({name, std::move(data), centre, radius, 1});
+    by_name_.emplace(name, id);
+    return id;
+}
+
+int MeshLibrary::find_or_load(const std::string& name) {
+    auto it = by_name_.find(name);
+    if (it != by_name_.end()) {
+        return it->second;
+    }
+    if (failed_.count(name)) {
+        return -1;
+    }
+    MeshData data;
+    if (make_builtin_mesh(name, data)) {
+        return add(name, std::move(data));
+    }
+    std::string reason;
+    if (!is_safe_mesh_name(name)) {
+        reason = "not a mesh name (letters, digits, '_' and '-' only)";
+    } else if (dir_.empty()) {
+        reason = "not a generated shape, and no mesh folder is set";
+    } else {
+        std::string path = (std::filesystem::path(dir_) / (name + ".json")).string();
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) {
+            reason = "not a generated shape, and " + path + " does not exist";
+        } else if (load_mesh_file(path, data, reason)) {
+            return add(name, std::move(data));
+        }
+    }
+    failed_.insert(name);
+    log_error("gfx: mesh '" + name + "': " + reason);
+    return -1;
+}
+
+} // namespace engine::gfx

@@ -1,0 +1,74 @@
+// The forward renderer: the scene seen by the main camera (lit, shadowed, fogged, with particles and
+// the dissolve material), then the UI. OpenGL stays behind this header.
+#pragma once
+
+#include "engine/core/ui_draw.h"
+#include "engine/gfx/mesh_library.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Engine;
+}
+
+namespace engine::gfx {
+
+struct RendererOptions {
+    std::string font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    // Folder of <name>.json mesh files (assets/meshes); empty for generated shapes only.
+    std::string mesh_dir;
+    // Compile the shaders as GLSL ES 3.00 (a phone's context) instead of GLSL 3.30.
+    bool gles = false;
+};
+
+// What the last frame cost.
+struct FrameStats {
+    int draw_calls = 0;
+    size_t instances = 0;
+    size_t batches = 0;
+    size_t shadow_batches = 0;
+    size_t particles = 0;
+    size_t ui_quads = 0;
+    // CPU time spent building and submitting the frame, in milliseconds.
+    double cpu_ms = 0.0;
+};
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Sets up in the GL context current on this thread (3.3 core, or ES 3.0 with options.gles).
+    // False with `error` set when the context or the shaders are not usable. A missing font only
+    // costs the texts (logged).
+    bool init(int width, int height, std::string* error, const RendererOptions& options = {});
+    bool ready() const;
+
+    // Draws one frame at width x height pixels into the offscreen target and, unless presenting is
+    // off, copies it to the current framebuffer 0. The UI list is in the same pixels.
+    void render(Engine& engine, const UiDrawList& ui, int width, int height);
+    // Off: frames stay offscreen (tests, screenshots of a hidden window).
+    void set_present(bool on);
+
+    int draw_calls() const;
+    const FrameStats& stats() const;
+
+    // The last frame as RGBA rows, top row first. False before the first frame.
+    bool read_pixels(std::vector<uint8_t>& rgba, int& width, int& height);
+    // Writes the last frame as a PNG file; false (logged, naming the path) when it cannot.
+    bool screenshot(const std::string& png_path);
+
+    // The meshes renderers can name; programs may add their own.
+    MeshLibrary& meshes();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace engine::gfx

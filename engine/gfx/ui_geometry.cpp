@@ -1,0 +1,98 @@
+// UI vertices: one quad per image (its shape and fill resolved in the shader), one per glyph.
+#include "engine/gfx/ui_geometry.h"
+
+#include "engine/core/log.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::gfx {
+
+UiShape ui_shape_for_sprite(std::string_view sprite, float& corner_radius_fraction, bool* known) {
+    if (known) {
+        *known = true;
+    }
+    corner_radius_fraction = 0.0f;
+    if (sprite.empty()) {
+        return UiShape::Solid;
+    }
+    if (sprite == "round") {
+        corner_radius_fraction = 1.0f;
+        return UiShape::RoundedRect;
+    }
+    if (sprite == "button") {
+        corner_radius_fraction = 0.35f;
+        return UiShape::RoundedRect;
+    }
+    if (sprite == "circle") {
+        return UiShape::Ellipse;
+    }
+    if (sprite == "joystick") {
+        return UiShape::Ring;
+    }
+    if (known) {
+        *known = false;
+    }
+    return UiShape::Solid;
+}
+
+void UiGeometry::add_quad(Vec2 min, Vec2 max, Vec2 uv_min, Vec2 uv_max, const Color& c, Vec2 centre, Vec2 half,
+                          const float params[4]) {
+    auto base = static_cast<uint32_t>(vertices_.size());
+    const Vec2 corners[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
+    const Vec2 uvs[4] = {uv_min, {uv_max.x, uv_min.y}, uv_max, {uv_min.x, uv_max.y}};
+    for (int i = 0; i < 4; ++i) {
+        Vec2 local = corners[i] - centre;
+        vertices_.push_back({{corners[i].x, corners[i].y},
+                             {uvs[i].x, uvs[i].y},
+                             {c.r, c.g, c.b, c.a},
+                             {local.x, local.y, half.x, half.y},
+                             {params[0], params[1], params[2], params[3]}});
+    }
+    const uint32_t idx[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
+    indices_.insert(indices_.end(), idx, idx + 6);
+}
+
+void UiGeometry::build(const UiDrawList& list, Font* font) {
+    vertices_.clear();
+    indices_.clear();
+    for (const UiDrawItem& item : list.items) {
+        Vec2 min = glm::min(item.min, item.max);
+        Vec2 max = glm::max(item.min, item.max);
+        if (item.color.a <= 0.0f) {
+            continue;
+        }
+        if (item.kind == UiDrawItem::Kind::Text) {
+            if (!font || !font->loaded()) {
+                continue;
+            }
+            glyphs_.clear();
+            layout_text(*font, item.text, item.font_size, min, max, item.align_x, item.align_y, glyphs_);
+            const float params[4] = {static_cast<float>(UiShape::Text), 0.0f, 1.0f, 0.0f};
+            for (const GlyphQuad& g : glyphs_) {
+                add_quad(g.min, g.max, g.uv_min, g.uv_max, item.color, 0.5f * (g.min + g.max),
+                         0.5f * (g.max - g.min), params);
+            }
+            continue;
+        }
+        if (!(max.x > min.x && max.y > min.y)) {
+            continue;
+        }
+        float fill = std::isfinite(item.fill_amount) ? std::clamp(item.fill_amount, 0.0f, 1.0f) : 1.0f;
+        if (item.fill_method != FillMethod::None && fill <= 0.0f) {
+            continue;
+        }
+        float radius_fraction = 0.0f;
+        bool known = true;
+        UiShape shape = ui_shape_for_sprite(item.sprite, radius_fraction, &known);
+        if (!known && unknown_sprites_.insert(item.sprite).second) {
+            log_warning("gfx: unknown UI sprite '" + item.sprite + "', drawn as a plain rectangle");
+        }
+        Vec2 half = 0.5f * (max - min);
+        float radius = radius_fraction * std::min(half.x, half.y);
+        const float params[4] = {static_cast<float>(shape), static_cast<float>(item.fill_method), fill, radius};
+        add_quad(min, max, Vec2(0.0f), Vec2(0.0f), item.color, 0.5f * (min + max), half, params);
+    }
+}
+
+} // namespace engine::gfx

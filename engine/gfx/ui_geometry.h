@@ -1,0 +1,55 @@
+// Builds the vertices of a UI draw list: quads with their procedural sprite shape and fill, and text
+// glyphs, in list order so the whole UI draws back to front in one call.
+#pragma once
+
+#include "engine/core/ui_draw.h"
+#include "engine/gfx/font.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace engine::gfx {
+
+// How the UI shader shades a vertex's quad.
+enum class UiShape : int { Solid = 0, Text = 1, RoundedRect = 2, Ellipse = 3, Ring = 4 };
+
+// The vertex layout of the UI buffer.
+struct UiVertex {
+    float position[2]; // screen pixels, origin top-left
+    float uv[2];       // atlas coordinates (text)
+    float color[4];
+    // Offset from the quad's centre in pixels (xy) and the quad's half size (zw): the shader's
+    // shape and fill work in these.
+    float local[4];
+    // Shape, fill method, fill amount, corner radius in pixels.
+    float params[4];
+};
+static_assert(sizeof(UiVertex) == 16 * sizeof(float));
+
+// The shape a sprite name stands for: "" plain, "round" a pill (fully rounded ends), "button" a
+// rounded rectangle, "circle" a disc, "joystick" a ring. The corner radius is given as a fraction of
+// the smaller half side. False in `known` for any other name (drawn plain).
+UiShape ui_shape_for_sprite(std::string_view sprite, float& corner_radius_fraction, bool* known = nullptr);
+
+class UiGeometry {
+public:
+    // Rebuilds the buffers from the list. Texts need a loaded font; without one they are skipped.
+    void build(const UiDrawList& list, Font* font);
+
+    const std::vector<UiVertex>& vertices() const { return vertices_; }
+    const std::vector<uint32_t>& indices() const { return indices_; }
+    size_t quad_count() const { return vertices_.size() / 4; }
+
+private:
+    void add_quad(Vec2 min, Vec2 max, Vec2 uv_min, Vec2 uv_max, const Color& c, Vec2 centre, Vec2 half,
+                  const float params[4]);
+
+    std::vector<UiVertex> vertices_;
+    std::vector<uint32_t> indices_;
+    std::vector<GlyphQuad> glyphs_;
+    std::unordered_set<std::string> unknown_sprites_;
+};
+
+} // namespace engine::gfx

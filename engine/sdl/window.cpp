@@ -1,0 +1,228 @@
+// The SDL window and its event loop.
+#include "engine/sdl/window.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace engine::sdl {
+
+Window::Window() = default;
+
+Window::~Window() {
+    for (auto& [id, pad] : pads_) {
+        SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
+    }
+    pads_.clear();
+    if (context_) {
+        SDL_GL_DeleteContext(context_);
+    }
+    if (window_) {
+        SDL_DestroyWindow(window_);
+    }
+    if (subsystems_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    }
+}
+
+bool Window::open(const WindowOptions& o, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) {
+            *error = why + ": " + SDL_GetError();
+        }
+        if (context_) {
+            SDL_GL_DeleteContext(context_);
+            context_ = nullptr;
+        }
+        if (window_) {
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+        }
+        return false;
+    };
+    if (window_) {
+        if (error) {
+            *error = "window: already open";
+        }
+        return false;
+    }
+    if (!subsystems_) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+            return fail("window: cannot start SDL video");
+        }
+        subsystems_ = true;
+    }
+    SDL_GL_ResetAttributes();
+    if (o.gles) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // The renderer draws into its own targets; the window's buffer only receives the finished frame.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (o.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               std::max(1, o.width), std::max(1, o.height), flags);
+    if (!window_) {
+        return fail("window: cannot open a window");
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        return fail(o.gles ? "window: no OpenGL ES 3.0 context" : "window: no OpenGL 3.3 core context");
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    vsync_ = false;
+    if (o.vsync) {
+        // Adaptive sync where there is one, else plain vsync.
+        vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+        if (!vsync_) {
+            log_warning(std::string("window: no vsync: ") + SDL_GetError());
+        }
+    } else {
+        SDL_GL_SetSwapInterval(0);
+    }
+    fullscreen_ = o.fullscreen;
+    quit_ = false;
+    update_screen_scale();
+    return true;
+}
+
+void Window::update_screen_scale() {
+    int w = 1;
+    int h = 1;
+    int dw = 1;
+    int dh = 1;
+    size(w, h);
+    drawable_size(dw, dh);
+    mapper_.set_screen(Vec2(static_cast<float>(dw) / static_cast<float>(std::max(1, w)),
+                            static_cast<float>(dh) / static_cast<float>(std::max(1, h))),
+                       Vec2(static_cast<float>(dw), static_cast<float>(dh)));
+}
+
+void Window::set_fullscreen(bool on) {
+    if (!window_) {
+        fullscreen_ = on;
+        return;
+    }
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log_warning(std::string("window: cannot switch fullscreen: ") + SDL_GetError());
+        return;
+    }
+    fullscreen_ = on;
+    update_screen_scale();
+}
+
+void Window::apply_cursor_lock(CursorLock mode) {
+    if (!window_ || mode == cursor_lock_) {
+        return;
+    }
+    cursor_lock_ = mode;
+    SDL_SetRelativeMouseMode(mode == CursorLock::Locked ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowGrab(window_, mode == CursorLock::Confined ? SDL_TRUE : SDL_FALSE);
+}
+
+void Window::pump_events(Engine& engine) {
+    Input& input = engine.input();
+    mapper_.begin_frame(input);
+    apply_cursor_lock(input.cursor_lock());
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING:
+            quit_ = true;
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            mapper_.reset();
+            engine.set_focus(false);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            engine.set_focus(true);
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                mapper_.reset();
+                engine.set_focus(false);
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                engine.set_focus(true);
+            } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                       e.window.event == SDL_WINDOWEVENT_RESIZED) {
+                update_screen_scale();
+            } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                quit_ = true;
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED: {
+            // `which` is a device index here; the pad's events then carry its instance id.
+            if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+                SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+                if (pads_.count(id)) {
+                    SDL_GameControllerClose(pad);
+                } else {
+                    pads_[id] = pad;
+                    const char* name = SDL_GameControllerName(pad);
+                    log(std::string("input: gamepad connected: ") + (name ? name : "unnamed"));
+                }
+            }
+            break;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            mapper_.handle(e, input);
+            auto it = pads_.find(e.cdevice.which);
+            if (it != pads_.end()) {
+                SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
+                pads_.erase(it);
+                log("input: gamepad disconnected");
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+                toggle_fullscreen();
+            }
+            mapper_.handle(e, input);
+            break;
+        default:
+            mapper_.handle(e, input);
+            break;
+        }
+    }
+}
+
+void Window::attach_input(Engine& engine) {
+    engine.set_input_source([this, &engine](Input&, float) { pump_events(engine); });
+}
+
+void Window::swap() {
+    if (window_) {
+        SDL_GL_SwapWindow(window_);
+    }
+}
+
+void Window::size(int& width, int& height) const {
+    width = height = 0;
+    if (window_) {
+        SDL_GetWindowSize(window_, &width, &height);
+    }
+}
+
+void Window::drawable_size(int& width, int& height) const {
+    width = height = 0;
+    if (window_) {
+        SDL_GL_GetDrawableSize(window_, &width, &height);
+    }
+}
+
+} // namespace engine::sdl

@@ -1,0 +1,83 @@
+// The desktop window: an SDL window with an OpenGL context, its events (input, focus, resize, quit,
+// F11 for fullscreen) and gamepads coming and going.
+#pragma once
+
+#include "engine/sdl/input_mapper.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+struct SDL_Window;
+
+namespace engine {
+class Engine;
+}
+
+namespace engine::sdl {
+
+struct WindowOptions {
+    std::string title = "Basebreaker";
+    // Window size in window coordinates (the drawable may be larger on a high-DPI screen).
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    // Never shown: tests and screenshots draw offscreen.
+    bool hidden = false;
+    // An OpenGL ES 3.0 context instead of OpenGL 3.3 core.
+    bool gles = false;
+};
+
+class Window {
+public:
+    Window();
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Opens the window and makes its GL context current. False with `error` set when there is no
+    // display or no suitable context.
+    bool open(const WindowOptions& options, std::string* error);
+    bool is_open() const { return window_ != nullptr; }
+
+    // Handles every pending event: input goes to the engine's input, focus changes to
+    // engine.set_focus, F11 toggles fullscreen, gamepads are opened as they arrive. Also applies
+    // the input's cursor lock.
+    void pump_events(Engine& engine);
+    // Makes pump_events the engine's input source, so events land in the frame that reads them.
+    void attach_input(Engine& engine);
+
+    // The user closed the window or asked to quit.
+    bool quit_requested() const { return quit_; }
+    void request_quit() { quit_ = true; }
+
+    bool fullscreen() const { return fullscreen_; }
+    void set_fullscreen(bool on);
+    void toggle_fullscreen() { set_fullscreen(!fullscreen_); }
+    bool vsync() const { return vsync_; }
+
+    // Shows the frame drawn into framebuffer 0.
+    void swap();
+    // Window coordinates and drawable pixels; the renderer and the UI work in drawable pixels.
+    void size(int& width, int& height) const;
+    void drawable_size(int& width, int& height) const;
+
+    InputMapper& input_mapper() { return mapper_; }
+
+private:
+    void update_screen_scale();
+    void apply_cursor_lock(CursorLock mode);
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool quit_ = false;
+    bool fullscreen_ = false;
+    bool vsync_ = false;
+    bool subsystems_ = false;
+    CursorLock cursor_lock_ = CursorLock::None;
+    InputMapper mapper_;
+    std::map<int32_t, void*> pads_;
+};
+
+} // namespace engine::sdl
