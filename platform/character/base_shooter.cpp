@@ -13,7 +13,9 @@ namespace platform {
 
 namespace {
 
-float yaw_of(const engine::Vec3& d) { return glm::degrees(std::atan2(d.x, d.z)); }
+float yaw_of(const engine::Vec3& d) {
+    return glm::degrees(std::atan2(d.x, d.z));
+}
 
 float wrap_degrees(float a) {
     a = std::fmod(a + 180.0f, 360.0f);

@@ -10,7 +10,9 @@
 
 namespace platform {
 
-bool is_base_tag(const std::string& tag) { return tag == "baseone" || tag == "basetwo" || tag == "basethree"; }
+bool is_base_tag(const std::string& tag) {
+    return tag == "baseone" || tag == "basetwo" || tag == "basethree";
+}
 
 void CharacterHealth::visit(engine::FieldVisitor& v) {
     v.field("health", health);
@@ -27,7 +29,9 @@ float CharacterHealth::fraction() const {
     return std::clamp(health / max_health, 0.0f, 1.0f);
 }
 
-void CharacterHealth::clamp_health() { health = std::clamp(health, 0.0f, std::max(max_health, 0.0f)); }
+void CharacterHealth::clamp_health() {
+    health = std::clamp(health, 0.0f, std::max(max_health, 0.0f));
+}
 
 void CharacterHealth::on_frame() {
     if (alive()) {

@@ -26,6 +26,8 @@ public:
 };
 
 // The hooks of `engine`.
-inline CharacterHooks& character_hooks(engine::Engine& engine) { return engine.system<CharacterHooks>(); }
+inline CharacterHooks& character_hooks(engine::Engine& engine) {
+    return engine.system<CharacterHooks>();
+}
 
 } // namespace platform

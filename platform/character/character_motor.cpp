@@ -20,7 +20,9 @@ engine::Vec2 clamp_length(engine::Vec2 v) {
 }
 
 // Yaw in degrees of a direction on the ground (0 = +z, growing toward +x).
-float yaw_of(const engine::Vec3& d) { return glm::degrees(std::atan2(d.x, d.z)); }
+float yaw_of(const engine::Vec3& d) {
+    return glm::degrees(std::atan2(d.x, d.z));
+}
 
 float wrap_degrees(float a) {
     a = std::fmod(a + 180.0f, 360.0f);
@@ -48,9 +50,13 @@ void CharacterMotor::methods(engine::MethodTable& m) {
     m.add("Roll", &CharacterMotor::Roll);
 }
 
-void CharacterMotor::on_created() { find_parts(); }
+void CharacterMotor::on_created() {
+    find_parts();
+}
 
-void CharacterMotor::on_first_frame() { find_parts(); }
+void CharacterMotor::on_first_frame() {
+    find_parts();
+}
 
 void CharacterMotor::find_parts() {
     // Parts added after the motor (built in code rather than loaded) are found on first use.

@@ -45,7 +45,9 @@ void MeleeAttack::on_created() {
     set_volume(false);
 }
 
-engine::SceneObject* MeleeAttack::attacker() const { return owner ? owner.get() : object(); }
+engine::SceneObject* MeleeAttack::attacker() const {
+    return owner ? owner.get() : object();
+}
 
 void MeleeAttack::set_volume(bool on) {
     if (collider) {
@@ -98,7 +100,9 @@ void MeleeAttack::cancel() {
     attacking_ = false;
 }
 
-void MeleeAttack::on_disabled() { cancel(); }
+void MeleeAttack::on_disabled() {
+    cancel();
+}
 
 void MeleeAttack::on_frame() {
     if (!attacking_) {

@@ -13,18 +13,9 @@ namespace {
 
 // The names scene files use, in value order.
 const char* const kModeNames[kFadingModeCount] = {
-    "none",
-    "outInstantly",
-    "outByTransparencyTintColor",
-    "outByTransparencyColor",
-    "outByCutoff",
-    "inInstantly",
-    "inByTransparencyTintColor",
-    "inByTransparencyColor",
-    "inByCutoff",
-    "outInInstantly",
-    "outInByTransparencyTintColor",
-    "outInByTransparencyColor",
+    "none",          "outInstantly",   "outByTransparencyTintColor",   "outByTransparencyColor",
+    "outByCutoff",   "inInstantly",    "inByTransparencyTintColor",    "inByTransparencyColor",
+    "inByCutoff",    "outInInstantly", "outInByTransparencyTintColor", "outInByTransparencyColor",
     "outInByCutoff",
 };
 
@@ -44,9 +35,15 @@ const engine::Color kTint{1.0f, 0.55f, 0.2f, 1.0f};
 
 } // namespace
 
-bool is_out_mode(FadingMode m) { return m >= FadingMode::OutInstantly && m <= FadingMode::OutByCutoff; }
-bool is_in_mode(FadingMode m) { return m >= FadingMode::InInstantly && m <= FadingMode::InByCutoff; }
-bool is_out_in_mode(FadingMode m) { return m >= FadingMode::OutInInstantly && m <= FadingMode::OutInByCutoff; }
+bool is_out_mode(FadingMode m) {
+    return m >= FadingMode::OutInstantly && m <= FadingMode::OutByCutoff;
+}
+bool is_in_mode(FadingMode m) {
+    return m >= FadingMode::InInstantly && m <= FadingMode::InByCutoff;
+}
+bool is_out_in_mode(FadingMode m) {
+    return m >= FadingMode::OutInInstantly && m <= FadingMode::OutInByCutoff;
+}
 
 void DissolveEffect::visit(engine::FieldVisitor& v) {
     v.field("particleTemplate", particle_template);
@@ -80,16 +77,19 @@ void DissolveEffect::set_substitute_material(size_t i, const std::string& materi
     substitute_materials[i] = material;
 }
 
-double DissolveEffect::run_time() const { return engine().time().game_time - start_time_; }
+double DissolveEffect::run_time() const {
+    return engine().time().game_time - start_time_;
+}
 
 double DissolveEffect::target_start(size_t k) const {
-    return static_cast<double>(fading_delay) + static_cast<double>(k) * static_cast<double>(execution_interval);
+    return static_cast<double>(fading_delay) +
+           static_cast<double>(k) * static_cast<double>(execution_interval);
 }
 
 void DissolveEffect::on_enabled() {
     if (fading_mode < FadingMode::None || static_cast<int>(fading_mode) >= kFadingModeCount) {
         engine::log_warning(describe() + ": fading mode " + std::to_string(static_cast<int>(fading_mode)) +
-                    " is unknown; the run does nothing");
+                            " is unknown; the run does nothing");
     }
     start_time_ = engine().time().game_time;
     states_.clear();

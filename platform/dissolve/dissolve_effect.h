@@ -58,7 +58,8 @@ public:
     engine::Ref<engine::ParticleSystem> particle_template;
     // Scales the particle count of each target.
     float particle_multiplier = 1.0f;
-    FadingMode fading_mode = FadingMode::OutInstantly;
+    // None by default, so an effect left enabled in a scene does nothing until it is configured.
+    FadingMode fading_mode = FadingMode::None;
     // Materials shown on a target during a non-instant fade; entry 0 is used, entry 1 is the edge spare.
     std::vector<std::string> substitute_materials{"dissolve", "dissolve"};
     // Stagger between successive targets.

@@ -60,7 +60,8 @@ void MeshFragmenter::on_created() {
         engine::log_warning(describe() + ": a second mesh fragmenter in the scene; this one takes over");
     }
     instance_ = this;
-    engine().system<engine::PhysicsWorld>().reserve_fragments(static_cast<size_t>(std::max(max_fragments, 0)));
+    engine().system<engine::PhysicsWorld>().reserve_fragments(
+        static_cast<size_t>(std::max(max_fragments, 0)));
 }
 
 void MeshFragmenter::on_removed() {
@@ -145,8 +146,8 @@ void MeshFragmenter::explode(engine::SceneObject& obj) {
                 out = glm::length(out) > 1e-4f ? glm::normalize(out) : engine::Vec3(0.0f, 1.0f, 0.0f);
                 spec.velocity = out * burst_speed * rng.range_float(0.6f, 1.0f) +
                                 engine::Vec3(0.0f, lift_speed * rng.range_float(0.5f, 1.0f), 0.0f);
-                spec.angular_velocity =
-                    engine::Vec3(rng.range_float(-spin, spin), rng.range_float(-spin, spin), rng.range_float(-spin, spin));
+                spec.angular_velocity = engine::Vec3(
+                    rng.range_float(-spin, spin), rng.range_float(-spin, spin), rng.range_float(-spin, spin));
                 spec.mass = piece_mass;
                 spec.lifetime = std::max(fragment_lifetime, 0.05f) * rng.range_float(0.85f, 1.0f);
                 spec.color = color;

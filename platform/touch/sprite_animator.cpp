@@ -6,9 +6,13 @@
 
 namespace platform {
 
-void SpriteAnimator::visit(engine::FieldVisitor& v) { v.field("pressedShade", pressed_shade); }
+void SpriteAnimator::visit(engine::FieldVisitor& v) {
+    v.field("pressedShade", pressed_shade);
+}
 
-void SpriteAnimator::on_created() { capture(); }
+void SpriteAnimator::on_created() {
+    capture();
+}
 
 void SpriteAnimator::capture() {
     if (captured_) {

@@ -8,7 +8,26 @@
 
 namespace platform {
 
-void TouchButton::visit(engine::FieldVisitor& v) { v.field("keys", keys); }
+void TouchButton::visit(engine::FieldVisitor& v) {
+    v.field("keys", keys);
+    v.field("role", role);
+}
+
+std::vector<std::string> TouchButton::default_keys(const std::string& role) {
+    if (role == "stomp") {
+        return {"space"};
+    }
+    if (role == "burst") {
+        return {"q"};
+    }
+    if (role == "pickup") {
+        return {"e"};
+    }
+    if (role == "attack") {
+        return {"mouse 0", "j"};
+    }
+    return {};
+}
 
 ButtonSpriteAnimator* TouchButton::sprite_animator() const {
     return object()->get_component_in_children<ButtonSpriteAnimator>(true);
@@ -23,6 +42,9 @@ bool TouchButton::mouse_over_ui() const {
 }
 
 void TouchButton::on_frame() {
+    if (keys.empty() && !role.empty()) {
+        keys = default_keys(role);
+    }
     const engine::Input& in = engine().input();
     bool held = false;
     bool went_down = false;

@@ -20,7 +20,9 @@ public:
     void on_frame() override;
     void on_disabled() override;
 
-    unsigned pointer_events() const override { return engine::pointer_events::kDown | engine::pointer_events::kUp; }
+    unsigned pointer_events() const override {
+        return engine::pointer_events::kDown | engine::pointer_events::kUp;
+    }
     void on_pointer_down(const engine::PointerEvent& e) override;
     void on_pointer_up(const engine::PointerEvent& e) override;
 
@@ -31,9 +33,15 @@ public:
     // The animator the press shows on: on this object or below it.
     ButtonSpriteAnimator* sprite_animator() const;
 
+    // The desktop keys of the kit's roles: "stomp" Space, "burst" Q, "pickup" E, "attack" the left
+    // mouse button or J. Any other role has none.
+    static std::vector<std::string> default_keys(const std::string& role);
+
     // Key names that press the button ("space", "q", "mouse 0"). A mouse key does nothing while the
     // mouse is over the UI, where the click belongs to what it points at.
     std::vector<std::string> keys;
+    // What the button is for; when `keys` is left empty, the role's default keys are used.
+    std::string role;
 
 private:
     bool mouse_over_ui() const;

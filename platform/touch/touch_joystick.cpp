@@ -25,7 +25,9 @@ void TouchJoystick::on_created() {
     }
 }
 
-void TouchJoystick::on_disabled() { release(); }
+void TouchJoystick::on_disabled() {
+    release();
+}
 
 void TouchJoystick::on_pointer_down(const engine::PointerEvent& e) {
     if (held()) {
@@ -73,7 +75,8 @@ void TouchJoystick::follow(const engine::PointerEvent& e) {
     if (handle) {
         // The handle is the background's sibling, so it moves in the joystick's units.
         const engine::Vec3& s = background->local_scale();
-        handle->anchored_position = background->anchored_position + v * radius * handle_range * engine::Vec2(s.x, s.y);
+        handle->anchored_position =
+            background->anchored_position + v * radius * handle_range * engine::Vec2(s.x, s.y);
     }
 }
 

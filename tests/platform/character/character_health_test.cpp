@@ -128,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Characters, DeathAtZero,
                          ::testing::Values(DeathCase{"Player", true, true}, DeathCase{"Player", false, false},
                                            DeathCase{"Untagged", true, false}),
                          [](const ::testing::TestParamInfo<DeathCase>& info) {
-                             return std::string(info.param.tag) + (info.param.with_motor ? "WithMotor" : "Alone");
+                             return std::string(info.param.tag) +
+                                    (info.param.with_motor ? "WithMotor" : "Alone");
                          });
 
 TEST_F(Health, ACreatureDrainedToZeroByItsZoneDiesToo) {

@@ -71,7 +71,9 @@ struct ModeCase {
     std::vector<Probe> probes;
 };
 
-void PrintTo(const ModeCase& c, std::ostream* os) { *os << "mode " << static_cast<int>(c.mode); }
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << "mode " << static_cast<int>(c.mode);
+}
 
 class DissolveModes : public DissolveRun, public ::testing::WithParamInterface<ModeCase> {};
 

@@ -19,8 +19,8 @@ namespace {
     if (glm::length(actual - expected) < 1e-3f) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ") instead of (" << expected.x
-                                         << ", " << expected.y << ")";
+    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ") instead of ("
+                                         << expected.x << ", " << expected.y << ")";
 }
 
 // A 200 x 200 minimap of the world square from (-100, -100) to (100, 100): one unit per map unit.
@@ -59,10 +59,12 @@ protected:
 TEST_F(Minimap, TracksTheTransformItIsSentFromThenOn) {
     SceneObject* first = at("Creature", {50.0f, 3.0f, -20.0f}, "Player");
     world.step();
-    EXPECT_TRUE(near(creature_marker->anchored_position, Vec2(50.0f, -20.0f))) << "unset: the object tagged Player";
+    EXPECT_TRUE(near(creature_marker->anchored_position, Vec2(50.0f, -20.0f)))
+        << "unset: the object tagged Player";
 
     SceneObject* revived = at("Creature(Clone)", {-30.0f, 0.0f, 40.0f});
-    ASSERT_TRUE(overlay->object()->send_message("PlayerTransformMethod", engine::Arg(Ref<engine::Object>(revived))));
+    ASSERT_TRUE(
+        overlay->object()->send_message("PlayerTransformMethod", engine::Arg(Ref<engine::Object>(revived))));
     world->remove(first);
     world.step();
     EXPECT_TRUE(near(creature_marker->anchored_position, Vec2(-30.0f, 40.0f)));

@@ -14,7 +14,8 @@ using AnimatorKinds = ::testing::Types<platform::ButtonSpriteAnimator, platform:
 TYPED_TEST_SUITE(SpriteAnimators, AnimatorKinds);
 
 TYPED_TEST(SpriteAnimators, SetColourTintsEverySpriteOverItsArtAndPressShadesThem) {
-    engine::SceneObject* art = this->panel("Art", this->canvas, {100.0f, 100.0f}, {}, Color{1.0f, 1.0f, 1.0f, 1.0f});
+    engine::SceneObject* art =
+        this->panel("Art", this->canvas, {100.0f, 100.0f}, {}, Color{1.0f, 1.0f, 1.0f, 1.0f});
     engine::SceneObject* glyph = this->panel("Glyph", art, {40.0f, 40.0f}, {}, Color{0.5f, 1.0f, 1.0f, 0.8f});
     auto* anim = art->add_component<TypeParam>();
     Image* back = art->template get_component<Image>();

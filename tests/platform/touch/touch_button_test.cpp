@@ -6,6 +6,7 @@
 #include "platform/touch/sprite_animator.h"
 #include "touch_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -98,6 +99,36 @@ TEST_F(TouchButtons, TheMouseKeyLeavesClicksOnTheUiAlone) {
         in.set_key("mouse 0", true);
     });
     EXPECT_EQ(presses->count, 1);
+}
+
+TEST_F(TouchButtons, EachRoleAnswersItsDesktopKeysAndNoOthers) {
+    struct Case {
+        const char* role;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {{"stomp", {"space"}},
+                          {"burst", {"q"}},
+                          {"pickup", {"e"}},
+                          {"attack", {"mouse 0", "j"}},
+                          {"pause", {}}};
+    const std::string all_keys[] = {"space", "q", "e", "mouse 0", "j"};
+    stomp->set_active(false);
+    for (const Case& c : cases) {
+        engine::SceneObject* control = panel(c.role, canvas, {80.0f, 80.0f}, {-300.0f, -200.0f});
+        auto* b = control->add_component<engine::Button>();
+        b->click_handler.target = presses;
+        b->click_handler.method = "Stomp";
+        control->add_component<platform::TouchButton>()->role = c.role;
+        for (const std::string& key : all_keys) {
+            presses->count = 0;
+            frame_with([key](engine::Input& in) { in.set_key(key, true); });
+            frame_with([key](engine::Input& in) { in.set_key(key, false); });
+            const bool mine = std::find(c.keys.begin(), c.keys.end(), key) != c.keys.end();
+            EXPECT_EQ(presses->count, mine ? 1 : 0) << c.role << " with " << key;
+        }
+        world->remove(control);
+        world.step();
+    }
 }
 
 TEST_F(TouchButtons, APointerHeldOnTheButtonShowsOnItsAnimator) {

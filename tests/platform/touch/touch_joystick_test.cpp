@@ -21,7 +21,9 @@ protected:
         world.step();
     }
 
-    engine::Vec2 handle_position() const { return knob->get_component<engine::RectTransform>()->anchored_position; }
+    engine::Vec2 handle_position() const {
+        return knob->get_component<engine::RectTransform>()->anchored_position;
+    }
 
     engine::SceneObject* back = nullptr;
     engine::SceneObject* knob = nullptr;
@@ -31,15 +33,13 @@ protected:
 
 TEST_F(Joystick, PressAndDragGiveTheDirectionClampedToTheRim) {
     struct Case {
-        engine::Vec2 at;       // offset from the centre, pixels
-        engine::Vec2 value;    // expected direction
-        engine::Vec2 handle;   // expected handle offset
+        engine::Vec2 at;     // offset from the centre, pixels
+        engine::Vec2 value;  // expected direction
+        engine::Vec2 handle; // expected handle offset
     };
     const Case cases[] = {
-        {{50.0f, 0.0f}, {0.5f, 0.0f}, {50.0f, 0.0f}},
-        {{0.0f, -100.0f}, {0.0f, -1.0f}, {0.0f, -100.0f}},
-        {{0.0f, 300.0f}, {0.0f, 1.0f}, {0.0f, 100.0f}},
-        {{300.0f, 400.0f}, {0.6f, 0.8f}, {60.0f, 80.0f}},
+        {{50.0f, 0.0f}, {0.5f, 0.0f}, {50.0f, 0.0f}},   {{0.0f, -100.0f}, {0.0f, -1.0f}, {0.0f, -100.0f}},
+        {{0.0f, 300.0f}, {0.0f, 1.0f}, {0.0f, 100.0f}}, {{300.0f, 400.0f}, {0.6f, 0.8f}, {60.0f, 80.0f}},
         {{5.0f, 0.0f}, {0.0f, 0.0f}, {5.0f, 0.0f}},
     };
     ui().pointer_down(3, centre + engine::Vec2(20.0f, 0.0f));
