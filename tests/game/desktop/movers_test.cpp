@@ -84,7 +84,7 @@ TEST(FlyingPlayerController, ReleasesTheCursorAtStartAndOnL) {
     world->input().set_cursor_lock(engine::CursorLock::Confined);
     world.step();
     EXPECT_EQ(world->input().cursor_lock(), engine::CursorLock::Confined);
-    world->input().set_key("l", true);
+    world->set_input_source([](engine::Input& in, float) { in.set_key("l", true); });
     world.step();
     EXPECT_EQ(world->input().cursor_lock(), engine::CursorLock::None);
 }
@@ -162,13 +162,15 @@ TEST_F(Walker, ClimbsInsideALadderAndWalksWithGravityAfterLeavingIt) {
     }
     EXPECT_NEAR(body->position().z, 0.0f, 1e-4f);
 
+    // Sideways off the ladder: walking again, gravity pulls one frame's worth and the axis moves along x.
+    world->input().set_stick(Vec2(1.0f, 0.0f));
     ASSERT_TRUE(world.step_until([&] { return !walker->is_climbing(); }, 120));
-    // Walking again: forward moves along z and gravity pulls one frame's worth.
-    const float z = body->position().z;
+    const float x = body->position().x;
     for (float dy : falls(5)) {
         EXPECT_NEAR(dy, -500.0f / 60.0f / 60.0f, 1e-3f);
     }
-    EXPECT_NEAR(body->position().z - z, 5.0f * 5.0f / 60.0f, 1e-3f);
+    EXPECT_NEAR(body->position().x - x, 5.0f * 5.0f / 60.0f, 1e-3f);
+    EXPECT_FALSE(walker->is_climbing());
 }
 
 } // namespace
