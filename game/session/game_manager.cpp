@@ -1,0 +1,514 @@
+// GameManager: session set-up, settings, flow, base destruction and messages.
+#include "game/session/game_manager.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "game/ads/ads_manager.h"
+#include "game/profile/pref_keys.h"
+#include "platform/character/character_hooks.h"
+
+#include <array>
+#include <cmath>
+
+namespace game {
+
+BB_REGISTER_COMPONENT(GameManager)
+
+namespace {
+
+constexpr float kFrozen = 0.001f;
+constexpr float kNormalSpeed = 1.0f;
+constexpr int kDestroyedPercent = 85;
+
+// What the session knows of each base, in the order reports are matched.
+struct BaseInfo {
+    const char* tag;
+    const char* zone;
+    bool GameManager::*flag;
+    int32_t* total;
+    std::vector<engine::Ref<engine::SceneObject>> GameManager::*objects;
+    size_t label;
+    const char* message;
+    engine::Ref<engine::SceneObject> GameManager::*cutscene;
+};
+
+const std::array<BaseInfo, 3>& bases() {
+    static const std::array<BaseInfo, 3> table{{
+        {"baseone", "Zone1", &GameManager::BaseOne, &GameManager::TotalBaseOneObject, &GameManager::baseone,
+         0, "you have destroyed base one completely.", &GameManager::base1CutScene},
+        {"basetwo", "Zone2", &GameManager::BaseTwo, &GameManager::TotalBaseTwoObject, &GameManager::basetwo,
+         1, "you have destroyed base Two completely.", &GameManager::base2CutScene},
+        {"basethree", "Zone3", &GameManager::BaseThree, &GameManager::TotalBaseThreeObject,
+         &GameManager::basethree, 2, "you have destroyed base Three completely.",
+         &GameManager::base3CutScene},
+    }};
+    return table;
+}
+
+void set_active(const engine::Ref<engine::SceneObject>& ref, bool on) {
+    if (engine::SceneObject* obj = ref.get()) {
+        obj->set_active(on);
+    }
+}
+
+void set_volume(engine::AudioSource* source, float volume) {
+    if (source) {
+        source->volume = volume;
+    }
+}
+
+engine::AudioSource* audio_on(const engine::Ref<engine::SceneObject>& ref) {
+    engine::SceneObject* obj = ref.get();
+    return obj ? obj->get_component<engine::AudioSource>() : nullptr;
+}
+
+// Bytes of the UTF-8 character starting at s[i], so printing never shows half a character.
+size_t char_length(const std::string& s, size_t i) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    size_t n = lead < 0x80           ? 1
+               : (lead >> 5) == 0x6  ? 2
+               : (lead >> 4) == 0xE  ? 3
+               : (lead >> 3) == 0x1E ? 4
+                                     : 1;
+    return std::min(n, s.size() - i);
+}
+
+} // namespace
+
+void GameManager::visit(engine::FieldVisitor& v) {
+    using engine::Need;
+    v.field("CutScenePlay", CutScenePlay);
+    v.field("Environment", Environment, Need::Required);
+    v.field("TpsPlayer", TpsPlayer, Need::Required);
+    v.field("Explod_Object", Explod_Object, Need::Required);
+    v.field("Soldiers", Soldiers, Need::Required);
+    v.field("CutScene", CutScene, Need::Required);
+    v.field("PlayerSpawnPositions", PlayerSpawnPositions, Need::Required);
+    v.field("PlayerAnimator", PlayerAnimator, Need::Required);
+    // Found by the tag "position" at the first stomp when left empty.
+    v.field("EffectSpwnPostion", EffectSpwnPostion);
+    v.field("StompEffect", StompEffect, Need::Required);
+    v.field("ZavelEffcet", ZavelEffcet, Need::Required);
+    v.field("FillStompPower", FillStompPower, Need::Required);
+    v.field("FillZavelPower", FillZavelPower, Need::Required);
+    v.field("Loading", Loading, Need::Required);
+    v.field("PlayControl", PlayControl, Need::Required);
+    v.field("PausePanel", PausePanel, Need::Required);
+    v.field("FailPanel", FailPanel, Need::Required);
+    v.field("CompletePanel", CompletePanel, Need::Required);
+    v.field("ReviveButton", ReviveButton, Need::Required);
+    v.field("ObjectivePanel", ObjectivePanel, Need::Required);
+    v.field("TeskText", TeskText, Need::Required);
+    v.field("BaseOne", BaseOne);
+    v.field("BaseTwo", BaseTwo);
+    v.field("BaseThree", BaseThree);
+    v.field("RevivePlayer", RevivePlayer, Need::Required);
+    v.field("ThirdPerson_Camera", ThirdPerson_Camera, Need::Required);
+    v.field("Character_Health", Character_Health, Need::Required);
+    v.field("PickUPButton", PickUPButton, Need::Required);
+    v.field("_Disperse", _Disperse, Need::Required);
+    v.field("FinalCutScene", FinalCutScene, Need::Required);
+    v.field("FadePanel", FadePanel, Need::Required);
+    v.field("Msg", Msg, Need::Required);
+    v.field("SoundAudio", SoundAudio, Need::Required);
+    v.field("MusicAudio", MusicAudio, Need::Required);
+    v.field("PickUpSource", PickUpSource, Need::Required);
+    v.field("LowColor", LowColor);
+    v.field("MediumColor", MediumColor);
+    v.field("HighColor", HighColor);
+    v.field("BaseIndicators", BaseIndicators, Need::Required);
+    v.field("MapOverlay", MapOverlay, Need::Required);
+    v.field("base1CutScene", base1CutScene, Need::Required);
+    v.field("base2CutScene", base2CutScene, Need::Required);
+    v.field("base3CutScene", base3CutScene, Need::Required);
+    v.field("healButton", healButton, Need::Required);
+    v.field("base1Tree", base1Tree, Need::Required);
+    v.field("base2Tree", base2Tree, Need::Required);
+    v.field("base3Tree", base3Tree, Need::Required);
+}
+
+void GameManager::methods(engine::MethodTable& m) {
+    m.add("GamePause", &GameManager::GamePause);
+    m.add("GameResume", &GameManager::GameResume);
+    m.add("GameReStart", &GameManager::GameReStart);
+    m.add("BackToMainMenu", &GameManager::BackToMainMenu);
+    m.add("ShowObjectivePanel", &GameManager::ShowObjectivePanel);
+    m.add("SetGameQulity", &GameManager::SetGameQulity);
+    m.add("GameComplete", &GameManager::GameComplete);
+    m.add("GameFail", &GameManager::GameFail);
+    m.add("HealBase", &GameManager::HealBase);
+    m.add("CheckGameComplete", &GameManager::CheckGameComplete);
+    m.add("GameRevive", &GameManager::GameRevive);
+    m.add("GameReviveFunctionality", &GameManager::GameReviveFunctionality);
+}
+
+// [Set-up]
+
+void GameManager::on_created() {
+    instance = this;
+    // Base characters report their first hit through the framework's hook; it reaches whichever
+    // session is running when the hit lands.
+    platform::character_hooks(engine()).base_character_hit = [](const std::string& tag,
+                                                                engine::SceneObject& obj) {
+        if (GameManager* session = instance.get()) {
+            session->BasesDestroy(tag, &obj);
+        }
+    };
+    Complete = false;
+    set_active(Environment, true);
+    set_active(Explod_Object, true);
+    set_active(TpsPlayer, true);
+    set_active(Soldiers, true);
+    set_active(ZavelEffcet, false);
+    set_active(Loading, false);
+    if (CutScenePlay) {
+        set_active(CutScene, true);
+    }
+}
+
+void GameManager::on_first_frame() {
+    set_active(healButton, false);
+    Fail = false;
+
+    // Soldiers are switched off below after being counted: they count as gone until their zone wakes them.
+    for (const BaseInfo& base : bases()) {
+        auto& list = this->*base.objects;
+        list.clear();
+        for (engine::SceneObject* obj : engine().find_with_tag(base.tag)) {
+            list.emplace_back(obj);
+        }
+        *base.total = static_cast<int32_t>(list.size());
+    }
+    bases_found_ = true;
+
+    set_active(base2Tree, BaseTwo);
+    set_active(base3Tree, BaseThree);
+    set_active(base1Tree, BaseOne);
+
+    if (engine::SceneObject* soldiers = Soldiers.get()) {
+        for (size_t i = 0; i < soldiers->child_count(); ++i) {
+            soldiers->child(i)->set_active(false);
+        }
+    }
+
+    MusicStatus(true);
+    SoundStatus(true);
+    const engine::PreferenceStore& prefs = engine().prefs();
+    SetGameQulity(pref::read_int(prefs, pref::Quality));
+    const auto effects_volume = static_cast<float>(pref::read_int(prefs, pref::MusicVolume));
+    set_volume(audio_on(Explod_Object), effects_volume);
+    set_volume(audio_on(ZavelEffcet), effects_volume);
+    myRand(0);
+}
+
+// Consecutive sessions alternate: after spawn point i the next starts elsewhere, after any other it
+// starts at i. The choice is saved at once so a crash cannot repeat it.
+int GameManager::myRand(int i) {
+    engine::PreferenceStore& prefs = engine().prefs();
+    const int32_t last = pref::read_int(prefs, pref::SpawnPos);
+    int r = i;
+    if (last == i) {
+        while (r == i) {
+            r = engine().random().range_int(0, 3);
+        }
+    }
+    engine::SceneObject* spawn = r >= 0 && static_cast<size_t>(r) < PlayerSpawnPositions.size()
+                                     ? PlayerSpawnPositions[static_cast<size_t>(r)].get()
+                                     : nullptr;
+    if (spawn && TpsPlayer) {
+        TpsPlayer->set_position(spawn->position());
+        TpsPlayer->set_rotation(spawn->rotation());
+    } else if (!spawn) {
+        engine::log_error(describe() + ": PlayerSpawnPositions[" + std::to_string(r) + "] is not set");
+    }
+    pref::write_int(prefs, pref::SpawnPos, r);
+    prefs.save();
+    return r;
+}
+
+void GameManager::MusicStatus(bool check) {
+    const bool on = check && pref::read_int(engine().prefs(), pref::Music) == 0;
+    set_volume(MusicAudio.get(), on ? 1.0f : 0.0f);
+}
+
+void GameManager::SoundStatus(bool check) {
+    const bool on = check && pref::read_int(engine().prefs(), pref::Sounds) == 0;
+    set_volume(SoundAudio.get(), on ? 1.0f : 0.0f);
+    set_volume(PickUpSource.get(), on ? 1.0f : 0.0f);
+}
+
+void GameManager::SetGameQulity(int number) {
+    engine().set_quality_level(number);
+    engine::RenderSettings& render = engine().render_settings();
+    switch (number) {
+    case 0:
+    case 1:
+        render.ambient_sky_color = LowColor;
+        render.fog_start_distance = 50.0f;
+        break;
+    case 2:
+        render.ambient_sky_color = MediumColor;
+        render.fog_start_distance = 15.0f;
+        break;
+    case 3:
+        render.ambient_sky_color = HighColor;
+        render.fog_start_distance = 5.0f;
+        break;
+    default:
+        break; // a tier the game does not know keeps the current look
+    }
+}
+
+// [Flow]
+
+void GameManager::play_click() {
+    if (engine::AudioSource* click = SoundAudio.get()) {
+        click->play();
+    }
+}
+
+void GameManager::GamePause() {
+    engine().set_time_scale(kFrozen);
+    play_click();
+    set_active(PausePanel, true);
+    MusicStatus(false);
+}
+
+void GameManager::GameResume() {
+    engine().set_time_scale(kNormalSpeed);
+    play_click();
+    set_active(PausePanel, false);
+    MusicStatus(true);
+}
+
+void GameManager::ShowObjectivePanel(const std::string& Name) {
+    play_click();
+    const bool show = Name == "show";
+    set_active(ObjectivePanel, show);
+    engine().set_time_scale(show ? kFrozen : kNormalSpeed);
+}
+
+void GameManager::GameReStart() {
+    engine().set_time_scale(kNormalSpeed);
+    play_click();
+    set_active(Loading, true);
+    // Only a failed session earns an interstitial on the way back in.
+    if (Fail) {
+        if (AdsManager* ads = AdsManager::Instance()) {
+            ads->ShowAds();
+        }
+    }
+    engine().load_scene("Gameplay");
+}
+
+void GameManager::BackToMainMenu() {
+    engine().set_time_scale(kNormalSpeed);
+    play_click();
+    set_active(Loading, true);
+    if (AdsManager* ads = AdsManager::Instance()) {
+        ads->ShowAds();
+    }
+    engine().load_scene("MainMenu");
+}
+
+void GameManager::GameComplete() {
+    MusicStatus(false);
+    engine().set_time_scale(kFrozen);
+    set_active(CompletePanel, true);
+    if (AdsManager* ads = AdsManager::Instance()) {
+        ads->ShowAds();
+        ads->LogEvent("Game Complete");
+    }
+}
+
+void GameManager::GameFail() {
+    engine().set_time_scale(kFrozen);
+    MusicStatus(false);
+    set_active(FailPanel, true);
+    AdsManager* ads = AdsManager::Instance();
+    // One revive per session, and only when an ad can pay for it.
+    set_active(ReviveButton, !Revive && ads && ads->IsRewardedAd());
+    Fail = true;
+    if (ads) {
+        ads->LogEvent("Game Fail");
+    }
+}
+
+// [Bases]
+
+void GameManager::BasesDestroy(const std::string& ObjTag, engine::SceneObject* obj) {
+    const BaseInfo* base = nullptr;
+    for (const BaseInfo& b : bases()) {
+        if (ObjTag == b.tag) {
+            base = &b;
+            break;
+        }
+    }
+    if (!base) {
+        return;
+    }
+    if (!obj) {
+        engine::log_warning(describe() + ": BasesDestroy(\"" + ObjTag + "\") without an object");
+        return;
+    }
+    // Untagged at once, so the object counts as gone from now on and a second report changes nothing.
+    obj->set_tag("Untagged");
+
+    const int32_t total = *base->total;
+    const auto remaining = static_cast<int32_t>(engine().find_with_tag(base->tag).size());
+    BaseDestroyCounter = total - remaining;
+    multiply = static_cast<float>(BaseDestroyCounter * 100);
+    // A base with nothing in it at start has no share to destroy: its label stays at 0% and it is
+    // never marked destroyed.
+    int percent = 0;
+    if (total > 0) {
+        division = multiply / static_cast<float>(total);
+        percent = static_cast<int>(division);
+    } else {
+        division = 0.0f;
+    }
+    if (base->label < TeskText.size()) {
+        if (engine::Text* label = TeskText[base->label].get()) {
+            label->text = std::to_string(percent) + "%";
+        }
+    }
+    if (total <= 0 || percent < kDestroyedPercent || this->*base->flag) {
+        return;
+    }
+    set_active(healButton, true);
+    this->*base->flag = true;
+    // Not kept in printmsg: a zone message that is printing goes on beside it.
+    start_routine(printMag(base->message));
+}
+
+engine::Routine GameManager::printMag(std::string Name) {
+    if (!Msg) {
+        co_return;
+    }
+    Msg->text.clear();
+    Msg->object()->set_active(true);
+    size_t counter = 0;
+    while (counter < Name.size()) {
+        co_await engine::wait(0.2);
+        const size_t n = char_length(Name, counter);
+        // Appends to what the line shows now, so two printings at once interleave.
+        if (engine::Text* line = Msg.get()) {
+            line->text.append(Name, counter, n);
+        }
+        counter += n;
+    }
+    co_await engine::wait(2.0);
+    if (engine::Text* line = Msg.get()) {
+        line->object()->set_active(false);
+    }
+}
+
+void GameManager::ShowMsg(const std::string& msg, const std::string& zone) {
+    auto hide_line = [this] {
+        if (engine::Text* line = Msg.get()) {
+            line->object()->set_active(false);
+        }
+    };
+    for (const BaseInfo& base : bases()) {
+        if (zone != base.zone) {
+            continue;
+        }
+        if (!bases_found_) {
+            hide_line();
+            return;
+        }
+        // Wakes what was switched off at start; awake again, it counts as standing at the next report.
+        for (const auto& ref : this->*base.objects) {
+            if (engine::SceneObject* obj = ref.get()) {
+                obj->set_active(true);
+            }
+        }
+        break;
+    }
+    if (!Msg) {
+        return;
+    }
+    // The stopped printing's partial text stays until the new one clears the line.
+    printmsg.stop();
+    printmsg = start_routine(printMag(msg));
+}
+
+void GameManager::HealBase() {
+    for (const BaseInfo& base : bases()) {
+        if (CurentBasenumber == static_cast<int32_t>(base.label) + 1) {
+            set_active(this->*base.cutscene, true);
+        }
+    }
+    set_active(healButton, false);
+}
+
+void GameManager::CheckGameComplete() {
+    if (BaseOne && BaseTwo && BaseThree) {
+        Complete = true;
+        start_routine(FinalCutSceneEnable());
+    }
+}
+
+engine::Routine GameManager::FinalCutSceneEnable() {
+    co_await engine::wait(3.0);
+    set_active(FadePanel, true);
+    co_await engine::wait(1.0);
+    set_active(FinalCutScene, true);
+}
+
+// [Revive]
+
+void GameManager::GameRevive() {
+    set_active(FailPanel, false);
+    invoke("GameReviveFunctionality", 1.0f);
+}
+
+// The new creature takes the old one's place. Re-pointing the character framework's camera, health,
+// health bar and the dissolve driver comes with those components.
+void GameManager::GameReviveFunctionality() {
+    Revive = true;
+    engine().set_time_scale(kNormalSpeed);
+    set_active(PlayControl, true);
+
+    engine::SceneObject* old_creature = TpsPlayer.get();
+    if (!old_creature || !RevivePlayer) {
+        engine::log_error(describe() + ": revive needs TpsPlayer and RevivePlayer");
+        return;
+    }
+    const engine::Vec3 position = old_creature->position() + engine::Vec3(0.0f, 2.0f, 0.0f);
+    const engine::Quat rotation = old_creature->rotation();
+    engine::SceneObject* creature = engine().instantiate_at(RevivePlayer.get(), position, rotation);
+    if (!creature) {
+        return;
+    }
+    PlayerAnimator = creature->get_component<engine::Animator>();
+    engine().remove(old_creature);
+    TpsPlayer = creature;
+
+    // The old creature is only removed at the end of the frame, so prefer the effect the new one carries.
+    engine::SceneObject* effect = nullptr;
+    for (engine::SceneObject* candidate : engine().find_with_tag("effect")) {
+        engine::SceneObject* root = candidate;
+        while (root->parent()) {
+            root = root->parent();
+        }
+        if (root == creature) {
+            effect = candidate;
+            break;
+        }
+        if (!effect) {
+            effect = candidate;
+        }
+    }
+    ZavelEffcet = effect;
+    set_active(ZavelEffcet, false);
+
+    if (pref::read_int(engine().prefs(), pref::Music) == 0) {
+        set_volume(MusicAudio.get(), 1.0f);
+    }
+    if (engine::SceneObject* overlay = MapOverlay.get()) {
+        overlay->send_message("PlayerTransformMethod", engine::Ref<engine::Object>(creature));
+    }
+}
+
+} // namespace game

@@ -1,0 +1,151 @@
+// GameManager: one play-through of the level: set-up and spawn, settings, pause, fail and completion,
+// base destruction, objectives and on-screen messages.
+#pragma once
+
+#include "engine/components/components.h"
+#include "engine/core/component.h"
+#include "engine/core/ref.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/types.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "platform/character/character_health.h"
+#include "platform/character/third_person_camera.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace game {
+
+class GameManager : public engine::Component {
+    BB_COMPONENT(GameManager)
+public:
+    // [Fields] in the order the session documents them; editor-set ones are described in visit().
+    bool CutScenePlay = false;
+    engine::Ref<engine::SceneObject> Environment;
+    engine::Ref<engine::SceneObject> TpsPlayer;
+    engine::Ref<engine::SceneObject> Explod_Object;
+    engine::Ref<engine::SceneObject> Soldiers;
+    engine::Ref<engine::SceneObject> CutScene;
+    std::vector<engine::Ref<engine::SceneObject>> PlayerSpawnPositions;
+    engine::Ref<engine::Animator> PlayerAnimator;
+    engine::Ref<engine::SceneObject> EffectSpwnPostion;
+    engine::Ref<engine::SceneObject> StompEffect;
+    engine::Ref<engine::SceneObject> ZavelEffcet;
+    engine::Ref<engine::Image> FillStompPower;
+    engine::Ref<engine::Image> FillZavelPower;
+    engine::Ref<engine::SceneObject> Loading;
+    engine::Ref<engine::SceneObject> PlayControl;
+    engine::Ref<engine::SceneObject> PausePanel;
+    engine::Ref<engine::SceneObject> FailPanel;
+    engine::Ref<engine::SceneObject> CompletePanel;
+    engine::Ref<engine::SceneObject> ReviveButton;
+    engine::Ref<engine::SceneObject> ObjectivePanel;
+    std::vector<engine::Ref<engine::Text>> TeskText;
+    // Base sizes at the start of the latest session; kept across scene loads, rewritten by each session.
+    static inline int32_t TotalBaseOneObject = 0;
+    static inline int32_t TotalBaseTwoObject = 0;
+    static inline int32_t TotalBaseThreeObject = 0;
+
+private:
+    int32_t BaseDestroyCounter = 0;
+    float multiply = 0.0f;
+    float division = 0.0f;
+
+public:
+    bool BaseOne = false;
+    bool BaseTwo = false;
+    bool BaseThree = false;
+    std::vector<engine::Ref<engine::SceneObject>> baseone;
+    std::vector<engine::Ref<engine::SceneObject>> basetwo;
+    std::vector<engine::Ref<engine::SceneObject>> basethree;
+    engine::Ref<engine::SceneObject> RevivePlayer;
+    engine::Ref<platform::ThirdPersonCamera> ThirdPerson_Camera;
+    engine::Ref<platform::CharacterHealth> Character_Health;
+    engine::Ref<engine::SceneObject> PickUPButton;
+    // The dissolve driver on the creature; held by the common base until the driver's class exists.
+    engine::Ref<engine::Component> _Disperse;
+
+private:
+    engine::Ref<engine::SceneObject> TempObject;
+    float TempHealth = 0.0f;
+    bool Revive = false;
+
+public:
+    engine::Ref<engine::SceneObject> FinalCutScene;
+    engine::Ref<engine::SceneObject> FadePanel;
+    bool Complete = false;
+    bool Fail = false;
+    engine::Ref<engine::Text> Msg;
+    engine::Ref<engine::AudioSource> SoundAudio;
+    engine::Ref<engine::AudioSource> MusicAudio;
+    engine::Ref<engine::AudioSource> PickUpSource;
+    engine::Color LowColor;
+    engine::Color MediumColor;
+    engine::Color HighColor;
+    std::vector<engine::Ref<engine::SceneObject>> BaseIndicators;
+    // The running session; reads empty once its scene is gone.
+    static inline engine::Ref<GameManager> instance;
+    engine::Ref<engine::SceneObject> MapOverlay;
+    // The base (1 to 3) whose zone the creature entered last; 0 before any.
+    int32_t CurentBasenumber = 0;
+    engine::Ref<engine::SceneObject> base1CutScene;
+    engine::Ref<engine::SceneObject> base2CutScene;
+    engine::Ref<engine::SceneObject> base3CutScene;
+    engine::Ref<engine::SceneObject> healButton;
+    engine::Ref<engine::SceneObject> base1Tree;
+    engine::Ref<engine::SceneObject> base2Tree;
+    engine::Ref<engine::SceneObject> base3Tree;
+
+private:
+    engine::RoutineHandle printmsg;
+
+public:
+    void visit(engine::FieldVisitor& v) override;
+    static void methods(engine::MethodTable& m);
+
+    void on_created() override;
+    void on_first_frame() override;
+
+    // [Flow] button handlers and the end states
+    void GamePause();
+    void GameResume();
+    void GameReStart();
+    void BackToMainMenu();
+    // "show" opens the objective panel and freezes play; anything else closes it.
+    void ShowObjectivePanel(const std::string& Name);
+    // Engine quality level, plus the sky colour and fog start of tiers 0 to 3.
+    void SetGameQulity(int number);
+    void GameComplete();
+    void GameFail();
+
+    // [Bases]
+    // Reports obj, which carries ObjTag, as destroyed: it stops counting and the base's label updates.
+    void BasesDestroy(const std::string& ObjTag, engine::SceneObject* obj);
+    // Starts the heal cutscene of the base entered last.
+    void HealBase();
+    // With all three bases destroyed, starts the final cutscene 4 s later.
+    void CheckGameComplete();
+    // Wakes the zone's base and prints the zone's message, replacing the previous zone message.
+    void ShowMsg(const std::string& msg, const std::string& zone);
+
+    // [Revive]
+    void GameRevive();
+    void GameReviveFunctionality();
+
+private:
+    int myRand(int i);
+    void MusicStatus(bool check);
+    void SoundStatus(bool check);
+    void play_click();
+
+    engine::Routine printMag(std::string Name);
+    engine::Routine FinalCutSceneEnable();
+
+    // The base arrays are filled before the first frame; zone messages before then find no base.
+    bool bases_found_ = false;
+};
+
+} // namespace game

@@ -1,0 +1,163 @@
+// The code-built "Gameplay" scene of the session and reward tests.
+#include "session_fixture.h"
+
+#include "engine/components/components.h"
+#include "engine/core/engine.h"
+#include "platform/map_overlay/map_overlay.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+using engine::Engine;
+using engine::SceneObject;
+
+namespace session_tests {
+
+namespace {
+
+SceneObject* off(SceneObject* obj) {
+    obj->set_active(false);
+    return obj;
+}
+
+SceneObject* tagged(SceneObject* obj, const char* tag) {
+    obj->set_tag(tag);
+    return obj;
+}
+
+template <class T> engine::Ref<T> component_on(Engine& e, const std::string& name, SceneObject* parent) {
+    return e.create_object(name, parent)->add_component<T>();
+}
+
+void build_gameplay(Engine& e, const SceneSpec& spec) {
+    std::vector<SceneObject*> base_roots;
+    const char* tags[] = {"baseone", "basetwo", "basethree"};
+    const int counts[] = {spec.base_one, spec.base_two, spec.base_three};
+    for (int b = 0; b < 3; ++b) {
+        SceneObject* root = e.create_object("Base" + std::to_string(b + 1));
+        for (int i = 0; i < counts[b]; ++i) {
+            tagged(e.create_object("Structure" + std::to_string(i), root), tags[b]);
+        }
+        base_roots.push_back(root);
+    }
+
+    SceneObject* map = off(e.create_object("Environment"));
+    SceneObject* player = off(tagged(e.create_object("Player"), "Player"));
+    player->add_component<engine::Animator>();
+    SceneObject* zavel = tagged(e.create_object("Zavel", player), "effect");
+    zavel->add_component<engine::AudioSource>()->volume = 0.5f;
+    SceneObject* explosion = off(e.create_object("Explosion"));
+    explosion->add_component<engine::AudioSource>()->volume = 0.5f;
+    SceneObject* soldiers = off(e.create_object("Soldiers"));
+    for (int i = 0; i < spec.base_one_soldiers; ++i) {
+        tagged(e.create_object("Soldier" + std::to_string(i), soldiers), "baseone");
+    }
+    e.create_object("Sergeant", soldiers);
+
+    SceneObject* spawns = e.create_object("SpawnPoints");
+    std::vector<engine::Ref<SceneObject>> spawn_points;
+    for (int i = 0; i < 3; ++i) {
+        SceneObject* p = e.create_object("Spawn" + std::to_string(i), spawns);
+        p->set_position({10.0f * static_cast<float>(i + 1), 0.0f, -5.0f * static_cast<float>(i)});
+        p->set_rotation(
+            glm::angleAxis(glm::radians(40.0f * static_cast<float>(i + 1)), engine::Vec3(0, 1, 0)));
+        spawn_points.emplace_back(p);
+    }
+
+    SceneObject* revive = e.create_template("RevivePlayer");
+    revive->set_tag("Player");
+    revive->add_component<engine::Animator>();
+    tagged(e.create_object("Zavel", revive), "effect")->add_component<engine::AudioSource>();
+    SceneObject* stomp = e.create_template("StompEffect");
+
+    SceneObject* ui = e.create_object("Canvas");
+    SceneObject* msg_line = off(e.create_object("Msg", ui));
+
+    SceneObject* session = e.create_object("Session");
+    auto* gm = session->add_component<game::GameManager>();
+    gm->CutScenePlay = spec.cut_scene_play;
+    gm->Environment = map;
+    gm->TpsPlayer = player;
+    gm->Explod_Object = explosion;
+    gm->Soldiers = soldiers;
+    gm->CutScene = off(e.create_object("CutScene"));
+    gm->PlayerSpawnPositions = spawn_points;
+    gm->PlayerAnimator = player->get_component<engine::Animator>();
+    gm->StompEffect = stomp;
+    gm->ZavelEffcet = zavel;
+    gm->FillStompPower = component_on<engine::Image>(e, "FillStomp", ui);
+    gm->FillZavelPower = component_on<engine::Image>(e, "FillZavel", ui);
+    gm->Loading = e.create_object("Loading", ui);
+    gm->PlayControl = off(e.create_object("PlayControl", ui));
+    gm->PausePanel = off(e.create_object("PausePanel", ui));
+    gm->FailPanel = off(e.create_object("FailPanel", ui));
+    gm->CompletePanel = off(e.create_object("CompletePanel", ui));
+    gm->ReviveButton = off(e.create_object("ReviveButton", gm->FailPanel.get()));
+    gm->ObjectivePanel = off(e.create_object("ObjectivePanel", ui));
+    for (int i = 0; i < 3; ++i) {
+        gm->TeskText.push_back(component_on<engine::Text>(e, "Label" + std::to_string(i + 1), ui));
+    }
+    gm->BaseTwo = spec.preset_base_two;
+    gm->RevivePlayer = revive;
+    gm->PickUPButton = off(e.create_object("PickUpButton", ui));
+    gm->FinalCutScene = off(e.create_object("FinalCutScene"));
+    gm->FadePanel = off(e.create_object("FadePanel", ui));
+    gm->Msg = msg_line->add_component<engine::Text>();
+    gm->SoundAudio = component_on<engine::AudioSource>(e, "Click", session);
+    gm->MusicAudio = component_on<engine::AudioSource>(e, "Music", session);
+    gm->PickUpSource = component_on<engine::AudioSource>(e, "Pickup", session);
+    for (auto* source : {gm->SoundAudio.get(), gm->MusicAudio.get(), gm->PickUpSource.get()}) {
+        source->volume = 0.5f;
+    }
+    gm->LowColor = kLow;
+    gm->MediumColor = kMedium;
+    gm->HighColor = kHigh;
+    gm->MapOverlay = e.create_object("MapOverlay");
+    gm->MapOverlay->add_component<platform::MapOverlay>();
+    gm->base1CutScene = off(e.create_object("Base1CutScene"));
+    gm->base2CutScene = off(e.create_object("Base2CutScene"));
+    gm->base3CutScene = off(e.create_object("Base3CutScene"));
+    gm->healButton = e.create_object("HealButton", ui);
+    gm->base1Tree = e.create_object("Base1Tree");
+    gm->base2Tree = e.create_object("Base2Tree");
+    gm->base3Tree = e.create_object("Base3Tree");
+}
+
+} // namespace
+
+void register_scenes(testing_support::TestWorld& world, const SceneSpec& spec) {
+    world->register_scene("Gameplay", [spec](Engine& e, std::string&) {
+        build_gameplay(e, spec);
+        return true;
+    });
+    world->register_scene("MainMenu", [](Engine& e, std::string&) {
+        e.create_object("Menu");
+        return true;
+    });
+}
+
+game::GameManager& enter_gameplay(testing_support::TestWorld& world) {
+    world->render_settings().ambient_sky_color = kStartSky;
+    world->render_settings().fog_start_distance = kStartFog;
+    world->load_scene_now("Gameplay");
+    world.step();
+    return *game::GameManager::instance.get();
+}
+
+game::AdsManager& add_ads_manager(testing_support::TestWorld& world, bool rewarded_ready) {
+    SceneObject* obj = world.object("Ads");
+    obj->set_survives_scene_change(true);
+    auto* ads = obj->add_component<game::AdsManager>();
+    ads->rewarded_ready = rewarded_ready;
+    return *ads;
+}
+
+std::vector<SceneObject*> structures(testing_support::TestWorld& world, int base) {
+    std::vector<SceneObject*> out;
+    SceneObject* root = world->find("Base" + std::to_string(base));
+    for (size_t i = 0; root && i < root->child_count(); ++i) {
+        out.push_back(root->child(i));
+    }
+    return out;
+}
+
+} // namespace session_tests
