@@ -28,6 +28,8 @@ struct Options {
     int height = 0;
     bool show_version = false;
     bool show_help = false;
+    // Filled by main from the executable's location, not a flag.
+    std::string assets_dir;
 };
 
 struct ParseResult {

@@ -65,6 +65,12 @@ float Input::axis_raw(std::string_view name) const {
     return t > 0.0f ? 1.0f : t < 0.0f ? -1.0f : 0.0f;
 }
 
+std::vector<std::string> Input::held_keys() const {
+    std::vector<std::string> out(held_.begin(), held_.end());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 void Input::begin_frame() {
     pressed_.clear();
     released_.clear();

@@ -48,6 +48,9 @@ public:
     void set_mouse_position(Vec2 p) { mouse_position_ = p; }
     // Gamepad stick, -1..1 on each axis; added to the key axes.
     void set_stick(Vec2 v) { stick_ = v; }
+    Vec2 stick() const { return stick_; }
+    // Every key held now, sorted (record and replay compare them).
+    std::vector<std::string> held_keys() const;
     void set_pointer(int id, Vec2 position, bool down);
     void remove_pointer(int id);
     // Moves the smoothed axes toward their targets; called once a frame with the real frame time.

@@ -1,0 +1,16 @@
+// Where the executable plugs the game into the engine: hooks between platform and game code, the
+// headless ad policy, and what is drawn above the game's UI.
+#pragma once
+
+#include "app/options.h"
+#include "engine/core/engine.h"
+#include "engine/core/ui_draw.h"
+
+namespace app {
+
+// Called once after the engine is set up and before the first scene loads.
+void install_game(engine::Engine& engine, const Options& options);
+// Adds what sits above the game's interface (ad overlays, the banner) to the frame's draw list.
+void draw_overlays(engine::Engine& engine, engine::UiDrawList& list, int width, int height);
+
+} // namespace app
