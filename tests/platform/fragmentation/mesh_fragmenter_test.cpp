@@ -16,6 +16,22 @@ using engine::Vec3;
 using platform::MeshFragmenter;
 using testing_support::TestWorld;
 
+namespace fragmentation_tests {
+
+// A stomp-like volume that breaks whatever enters it.
+class Breaker : public engine::Component {
+    BB_COMPONENT(Breaker)
+public:
+    void on_trigger_enter(engine::Collider& other) override {
+        if (other.object()->name() == "Hut") {
+            MeshFragmenter::instance()->explode(*other.object());
+        }
+    }
+};
+BB_REGISTER_COMPONENT(Breaker)
+
+} // namespace fragmentation_tests
+
 namespace {
 
 class Fragments : public ::testing::Test {
@@ -31,10 +47,13 @@ protected:
         ground->add_component<engine::BoxCollider>()->set_size({200.0f, 1.0f, 200.0f});
     }
 
-    SceneObject* hut(Vec3 at) {
+    SceneObject* hut(Vec3 at, bool solid = false) {
         SceneObject* o = world.object("Hut");
         o->set_position(at);
         o->set_local_scale({2.0f, 4.0f, 2.0f});
+        if (solid) {
+            o->add_component<engine::BoxCollider>();
+        }
         o->add_component<engine::MeshHolder>();
         o->add_component<engine::Renderer>()->color = colour;
         return o;
@@ -128,6 +147,25 @@ TEST_F(Fragments, AFullPoolRecyclesTheOldestPieces) {
     }
     EXPECT_EQ(right, 8) << "every piece of the newest explosion is shown";
     EXPECT_EQ(world->system<engine::PhysicsWorld>().fragments_alive(), 12u);
+}
+
+TEST_F(Fragments, AVolumeCreatedOverThreeStructuresBreaksAllThree) {
+    std::vector<Ref<SceneObject>> huts;
+    for (float x : {-3.0f, 0.0f, 3.0f}) {
+        huts.emplace_back(hut({x, 2.0f, 0.0f}, true));
+    }
+    world.step(2);
+    SceneObject* stomp = world.object("Stomp");
+    stomp->set_position({0.0f, 1.0f, 0.0f});
+    auto* volume = stomp->add_component<engine::SphereCollider>();
+    volume->set_trigger(true);
+    volume->set_radius(5.0f);
+    stomp->add_component<fragmentation_tests::Breaker>();
+    world.step(2);
+    for (const auto& h : huts) {
+        EXPECT_FALSE(h);
+    }
+    EXPECT_EQ(fragmenter->live_fragments(), 24u);
 }
 
 } // namespace
