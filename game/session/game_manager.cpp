@@ -8,7 +8,7 @@
 #include "platform/character/character_hooks.h"
 
 #include <array>
-#include <cmath>
+#include <algorithm>
 
 namespace game {
 
