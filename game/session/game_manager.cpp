@@ -7,8 +7,8 @@
 #include "game/profile/pref_keys.h"
 #include "platform/character/character_hooks.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 
 namespace game {
 
