@@ -10,7 +10,7 @@ using engine::SceneObject;
 using game::GameManager;
 using session_tests::enter_gameplay;
 using session_tests::register_scenes;
-using session_tests::SceneSpec;
+using session_tests::SceneSetup;
 using session_tests::structures;
 using testing_support::TestWorld;
 
@@ -27,8 +27,8 @@ bool active(const engine::Ref<SceneObject>& obj) {
 
 class BaseDestruction : public ::testing::Test {
 protected:
-    GameManager& start(const SceneSpec& spec = {}) {
-        register_scenes(world, spec);
+    GameManager& start(const SceneSetup& setup = {}) {
+        register_scenes(world, setup);
         return enter_gameplay(world);
     }
     const std::string& line(GameManager& gm) { return gm.Msg->text; }
@@ -60,9 +60,9 @@ TEST_F(BaseDestruction, PercentageIsTruncatedAndEightyFiveMarksTheBaseDestroyed)
         SCOPED_TRACE(std::string(kBaseTags[c.base]) + " " + std::to_string(c.reports) + "/" +
                      std::to_string(c.total));
         TestWorld w;
-        SceneSpec spec;
-        spec.base_one = spec.base_two = spec.base_three = c.total;
-        register_scenes(w, spec);
+        SceneSetup setup;
+        setup.base_one = setup.base_two = setup.base_three = c.total;
+        register_scenes(w, setup);
         GameManager& gm = enter_gameplay(w);
         auto list = structures(w, c.base);
         for (int i = 0; i < c.reports; ++i) {
@@ -84,9 +84,9 @@ TEST_F(BaseDestruction, PercentageIsTruncatedAndEightyFiveMarksTheBaseDestroyed)
 }
 
 TEST_F(BaseDestruction, TheDestroyedMarkAndItsMessageHappenOncePerBase) {
-    SceneSpec spec;
-    spec.base_one = 20;
-    GameManager& gm = start(spec);
+    SceneSetup setup;
+    setup.base_one = 20;
+    GameManager& gm = start(setup);
     auto list = structures(world, 1);
     gm.BasesDestroy("baseone", list[0]);
     gm.BasesDestroy("baseone", list[0]);
@@ -125,9 +125,9 @@ TEST_F(BaseDestruction, ReportsWithOtherTagsAreIgnored) {
 
 // A base with nothing in it at start has no share to destroy: its label reads 0% whatever is reported.
 TEST_F(BaseDestruction, ABaseEmptyAtStartReadsZeroAndIsNeverDestroyed) {
-    SceneSpec spec;
-    spec.base_two = 0;
-    GameManager& gm = start(spec);
+    SceneSetup setup;
+    setup.base_two = 0;
+    GameManager& gm = start(setup);
     ASSERT_EQ(GameManager::TotalBaseTwoObject, 0);
     SceneObject* late = world.object("Late");
     late->set_tag("basetwo");
@@ -144,10 +144,10 @@ TEST_F(BaseDestruction, ABaseEmptyAtStartReadsZeroAndIsNeverDestroyed) {
 }
 
 TEST_F(BaseDestruction, SoldiersCountAsGoneUntilTheirZoneWakesThem) {
-    SceneSpec spec;
-    spec.base_one = 2;
-    spec.base_one_soldiers = 2;
-    GameManager& gm = start(spec);
+    SceneSetup setup;
+    setup.base_one = 2;
+    setup.base_one_soldiers = 2;
+    GameManager& gm = start(setup);
     ASSERT_EQ(GameManager::TotalBaseOneObject, 4);
     auto list = structures(world, 1);
     gm.BasesDestroy("baseone", list[0]);
@@ -212,9 +212,9 @@ TEST_F(BaseDestruction, ASecondZoneStopsTheFirstPrintingAndClearsTheLine) {
 }
 
 TEST_F(BaseDestruction, ABaseDestroyedDuringAZoneMessageInterleavesOnTheSameLine) {
-    SceneSpec spec;
-    spec.base_one = 1;
-    GameManager& gm = start(spec);
+    SceneSetup setup;
+    setup.base_one = 1;
+    GameManager& gm = start(setup);
     gm.ShowMsg("abc", "Zone4");
     world.advance(0.1);
     report(gm, 1, 1);
@@ -258,9 +258,9 @@ TEST_F(BaseDestruction, HealStartsTheCutsceneOfTheLastZoneAndHidesTheButton) {
 }
 
 TEST_F(BaseDestruction, CompletionCheckWaitsForAllThreeBases) {
-    SceneSpec spec;
-    spec.base_one = spec.base_two = spec.base_three = 1;
-    GameManager& gm = start(spec);
+    SceneSetup setup;
+    setup.base_one = setup.base_two = setup.base_three = 1;
+    GameManager& gm = start(setup);
     report(gm, 1, 1);
     report(gm, 2, 1);
     gm.CheckGameComplete();
@@ -271,9 +271,9 @@ TEST_F(BaseDestruction, CompletionCheckWaitsForAllThreeBases) {
 }
 
 TEST_F(BaseDestruction, CompletionCheckStartsTheFinalCutsceneFourSecondsLater) {
-    SceneSpec spec;
-    spec.base_one = spec.base_two = spec.base_three = 1;
-    GameManager& gm = start(spec);
+    SceneSetup setup;
+    setup.base_one = setup.base_two = setup.base_three = 1;
+    GameManager& gm = start(setup);
     for (int base = 1; base <= 3; ++base) {
         report(gm, base, 1);
     }

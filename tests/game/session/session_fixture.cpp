@@ -28,10 +28,10 @@ template <class T> engine::Ref<T> component_on(Engine& e, const std::string& nam
     return e.create_object(name, parent)->add_component<T>();
 }
 
-void build_gameplay(Engine& e, const SceneSpec& spec) {
+void build_gameplay(Engine& e, const SceneSetup& setup) {
     std::vector<SceneObject*> base_roots;
     const char* tags[] = {"baseone", "basetwo", "basethree"};
-    const int counts[] = {spec.base_one, spec.base_two, spec.base_three};
+    const int counts[] = {setup.base_one, setup.base_two, setup.base_three};
     for (int b = 0; b < 3; ++b) {
         SceneObject* root = e.create_object("Base" + std::to_string(b + 1));
         for (int i = 0; i < counts[b]; ++i) {
@@ -48,7 +48,7 @@ void build_gameplay(Engine& e, const SceneSpec& spec) {
     SceneObject* explosion = off(e.create_object("Explosion"));
     explosion->add_component<engine::AudioSource>()->volume = 0.5f;
     SceneObject* soldiers = off(e.create_object("Soldiers"));
-    for (int i = 0; i < spec.base_one_soldiers; ++i) {
+    for (int i = 0; i < setup.base_one_soldiers; ++i) {
         tagged(e.create_object("Soldier" + std::to_string(i), soldiers), "baseone");
     }
     e.create_object("Sergeant", soldiers);
@@ -74,7 +74,7 @@ void build_gameplay(Engine& e, const SceneSpec& spec) {
 
     SceneObject* session = e.create_object("Session");
     auto* gm = session->add_component<game::GameManager>();
-    gm->CutScenePlay = spec.cut_scene_play;
+    gm->CutScenePlay = setup.cut_scene_play;
     gm->Environment = map;
     gm->TpsPlayer = player;
     gm->Explod_Object = explosion;
@@ -96,7 +96,7 @@ void build_gameplay(Engine& e, const SceneSpec& spec) {
     for (int i = 0; i < 3; ++i) {
         gm->TeskText.push_back(component_on<engine::Text>(e, "Label" + std::to_string(i + 1), ui));
     }
-    gm->BaseTwo = spec.preset_base_two;
+    gm->BaseTwo = setup.preset_base_two;
     gm->RevivePlayer = revive;
     gm->PickUPButton = off(e.create_object("PickUpButton", ui));
     gm->FinalCutScene = off(e.create_object("FinalCutScene"));
@@ -124,9 +124,9 @@ void build_gameplay(Engine& e, const SceneSpec& spec) {
 
 } // namespace
 
-void register_scenes(testing_support::TestWorld& world, const SceneSpec& spec) {
-    world->register_scene("Gameplay", [spec](Engine& e, std::string&) {
-        build_gameplay(e, spec);
+void register_scenes(testing_support::TestWorld& world, const SceneSetup& setup) {
+    world->register_scene("Gameplay", [setup](Engine& e, std::string&) {
+        build_gameplay(e, setup);
         return true;
     });
     world->register_scene("MainMenu", [](Engine& e, std::string&) {

@@ -10,7 +10,7 @@
 
 namespace session_tests {
 
-struct SceneSpec {
+struct SceneSetup {
     // Active structures tagged "baseone", "basetwo", "basethree".
     int base_one = 3;
     int base_two = 3;
@@ -29,8 +29,8 @@ inline const engine::Color kLow{0.1f, 0.2f, 0.3f, 1.0f};
 inline const engine::Color kMedium{0.4f, 0.5f, 0.6f, 1.0f};
 inline const engine::Color kHigh{0.7f, 0.8f, 0.9f, 1.0f};
 
-// Registers "Gameplay" (built from `spec`) and an empty "MainMenu" on the world's engine.
-void register_scenes(testing_support::TestWorld& world, const SceneSpec& spec = {});
+// Registers "Gameplay" (built from `setup`) and an empty "MainMenu" on the world's engine.
+void register_scenes(testing_support::TestWorld& world, const SceneSetup& setup = {});
 
 // Loads "Gameplay" and steps one frame, so the session's first-frame steps have run.
 game::GameManager& enter_gameplay(testing_support::TestWorld& world);

@@ -57,10 +57,10 @@ protected:
 };
 
 TEST_F(SessionFlow, CreationSwitchesTheMapOnAndTheFirstFrameHidesSoldiersAndHealButton) {
-    session_tests::SceneSpec spec;
-    spec.cut_scene_play = true;
-    spec.preset_base_two = true;
-    register_scenes(world_, spec);
+    session_tests::SceneSetup setup;
+    setup.cut_scene_play = true;
+    setup.preset_base_two = true;
+    register_scenes(world_, setup);
     world_->load_scene_now("Gameplay");
     GameManager& gm = *GameManager::instance.get();
     // Created, not yet at its first frame.
