@@ -86,7 +86,6 @@ MoveFlags CharacterController::move(const Vec3& delta) {
     const Vec3 start = obj->position();
     const Vec3 offset = Vec3(obj->world_matrix() * Vec4(center_, 1.0f)) - start;
     Vec3 p = start + offset;
-    MoveFlags flags;
 
     // Out of anything that was spawned or moved into the capsule since the last move.
     for (int i = 0; i < kDepenetrationIterations; ++i) {
@@ -95,14 +94,10 @@ MoveFlags CharacterController::move(const Vec3& delta) {
         probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(p)));
         btVector3 mn, mx;
         capsule.getAabb(probe.getWorldTransform(), mn, mx);
-        std::vector<uint32_t>& found = in.scratch;
-        found.clear();
-        in.query_aabb(mn, mx, [&found](uint32_t slot) { found.push_back(slot); });
-        std::sort(found.begin(), found.end(),
-                  [&in](uint32_t l, uint32_t rr) { return in.bodies[l]->seq < in.bodies[rr]->seq; });
+        in.gather(mn, mx);
         PenetrationCallback cb;
         cb.self = &probe;
-        for (uint32_t slot : found) {
+        for (uint32_t slot : in.scratch) {
             Body& b = *in.bodies[slot];
             if (b.trigger || owned_by(b.object, obj)) {
                 continue;
@@ -117,66 +112,99 @@ MoveFlags CharacterController::move(const Vec3& delta) {
 
     const Vec3 horizontal(delta.x, 0.0f, delta.z);
     const bool moving_sideways = glm::length(horizontal) > 1e-6f;
-    const float step = (was_grounded && moving_sideways) ? std::min(step_offset_, total * 0.5f) : 0.0f;
-
-    // Up: the step height first, then any upward part of the move.
-    float climbed = 0.0f;
-    const float up = step + std::max(delta.y, 0.0f);
-    if (up > 0.0f) {
-        const SweepHit h = in.sweep(capsule, p, p + Vec3(0.0f, up, 0.0f), obj, kMinApproach);
-        climbed = h.hit ? std::max(up * h.fraction - skin, 0.0f) : up;
-        if (h.hit) {
-            flags.above = true;
-        }
-        p.y += climbed;
-    }
-
-    // Across, sliding along what is in the way.
-    Vec3 remaining = horizontal;
     const Vec3 wanted = moving_sideways ? glm::normalize(horizontal) : Vec3(0.0f);
-    for (int i = 0; i < kSlideIterations && glm::length(remaining) > 1e-6f; ++i) {
-        const float len = glm::length(remaining);
-        const Vec3 dir = remaining / len;
-        const SweepHit h = in.sweep(capsule, p, p + remaining, obj, kMinApproach);
-        if (!h.hit) {
-            p += remaining;
-            break;
+
+    // A walkable-looking normal may be the rounded contact with the top edge of a tall ledge; a
+    // short level ray just under the contact tells a real slope from a wall with an edge.
+    auto surface_is_slope = [&](const SweepHit& h, const Vec3& dir) {
+        const Body* b = h.body < in.bodies.size() ? in.bodies[h.body].get() : nullptr;
+        if (!b) {
+            return true;
         }
-        const float travel = std::max(len * h.fraction - skin, 0.0f);
-        p += dir * travel;
-        Vec3 n = h.normal;
-        if (n.y < cos_slope) {
-            // A wall: slide along it without climbing it.
-            flags.sides = true;
-            n.y = 0.0f;
-            if (glm::length(n) < 1e-4f) {
+        const Vec3 flat = glm::length(Vec3(dir.x, 0.0f, dir.z)) > 1e-6f ? glm::normalize(Vec3(dir.x, 0.0f, dir.z))
+                                                                      : Vec3(-h.normal.x, 0.0f, -h.normal.z);
+        const btVector3 from = to_bt(h.point - flat * 0.1f - Vec3(0.0f, 0.01f, 0.0f));
+        const btVector3 to = from + to_bt(flat * 0.2f);
+        btCollisionWorld::ClosestRayResultCallback ray(from, to);
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                        btTransform(btQuaternion::getIdentity(), to),
+                                        const_cast<btCollisionObject*>(&b->co), b->co.getCollisionShape(),
+                                        b->co.getWorldTransform(), ray);
+        return !ray.hasHit() || ray.m_hitNormalWorld.normalized().y() >= cos_slope;
+    };
+
+    // One try at the whole move with a given step height; `ground` gets the normal landed on.
+    auto attempt = [&](Vec3 p, float step, MoveFlags& flags, float& ground) {
+        // Up: the step height first, then any upward part of the move.
+        float climbed = 0.0f;
+        const float up = step + std::max(delta.y, 0.0f);
+        if (up > 0.0f) {
+            const SweepHit h = in.sweep(capsule, p, p + Vec3(0.0f, up, 0.0f), obj, kMinApproach);
+            climbed = h.hit ? std::max(up * h.fraction - skin, 0.0f) : up;
+            flags.above = h.hit;
+            p.y += climbed;
+        }
+        // Across, sliding along what is in the way.
+        Vec3 remaining = horizontal;
+        for (int i = 0; i < kSlideIterations && glm::length(remaining) > 1e-6f; ++i) {
+            const float len = glm::length(remaining);
+            const Vec3 dir = remaining / len;
+            const SweepHit h = in.sweep(capsule, p, p + remaining, obj, kMinApproach);
+            if (!h.hit) {
+                p += remaining;
                 break;
             }
-            n = glm::normalize(n);
-        }
-        remaining = dir * (len - travel);
-        remaining -= n * glm::dot(remaining, n);
-        if (glm::dot(remaining, wanted) <= 1e-6f) {
-            break;
-        }
-    }
-
-    // Down: back down the step, then any downward part of the move; a little further when not
-    // rising, to find ground the capsule rests on.
-    const float down = std::min(climbed, step) + std::max(-delta.y, 0.0f);
-    const float reach = down + (delta.y <= 0.0f ? 2.0f * skin : 0.0f);
-    if (reach > 0.0f) {
-        const SweepHit h = in.sweep(capsule, p, p - Vec3(0.0f, reach, 0.0f), obj, kMinApproach);
-        if (h.hit) {
-            p.y -= std::max(reach * h.fraction - skin, 0.0f);
-            if (h.normal.y >= cos_slope) {
-                flags.below = true;
-            } else {
+            const float travel = std::max(len * h.fraction - skin, 0.0f);
+            p += dir * travel;
+            Vec3 n = h.normal;
+            if (n.y < cos_slope || !surface_is_slope(h, dir)) {
+                // A wall: slide along it without climbing it.
                 flags.sides = true;
+                n.y = 0.0f;
+                if (glm::length(n) < 1e-4f) {
+                    break;
+                }
+                n = glm::normalize(n);
             }
-        } else {
-            p.y -= down;
+            remaining = dir * (len - travel);
+            remaining -= n * glm::dot(remaining, n);
+            if (glm::dot(remaining, wanted) <= 1e-6f) {
+                break;
+            }
         }
+        // Down: back down the step, then any downward part of the move; a little further when not
+        // rising, to find ground the capsule rests on.
+        const float down = std::min(climbed, step) + std::max(-delta.y, 0.0f);
+        const float reach = down + (delta.y <= 0.0f ? 2.0f * skin : 0.0f);
+        ground = -1.0f;
+        if (reach > 0.0f) {
+            const SweepHit h = in.sweep(capsule, p, p - Vec3(0.0f, reach, 0.0f), obj, kMinApproach);
+            if (h.hit) {
+                p.y -= std::max(reach * h.fraction - skin, 0.0f);
+                ground = h.normal.y;
+                // Resting on anything below counts as ground, steep or not; steep ground only
+                // stops the capsule from walking up it.
+                if (h.normal.y > 0.1f) {
+                    flags.below = true;
+                } else {
+                    flags.sides = true;
+                }
+            } else {
+                p.y -= down;
+            }
+        }
+        return p;
+    };
+
+    const float step = (was_grounded && moving_sideways) ? std::min(step_offset_, total * 0.5f) : 0.0f;
+    MoveFlags flags;
+    float ground = -1.0f;
+    const Vec3 start_center = p;
+    p = attempt(start_center, step, flags, ground);
+    if (step > 0.0f && ground > -1.0f && ground < cos_slope && p.y > start_center.y + 1e-3f) {
+        // The step carried it up onto ground too steep to walk: take the move again without it.
+        flags = MoveFlags{};
+        p = attempt(start_center, 0.0f, flags, ground);
     }
 
     const Vec3 end = p - offset;

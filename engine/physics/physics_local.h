@@ -92,6 +92,8 @@ struct SweepHit {
     bool hit = false;
     float fraction = 1.0f;
     Vec3 normal{0.0f};
+    Vec3 point{0.0f};
+    uint32_t body = kNone;
 };
 
 struct PhysicsInternals {
@@ -106,6 +108,8 @@ struct PhysicsInternals {
     // Reads the object's transform into the body (shape, tree leaf, dynamics proxy).
     void apply_transform(Body& b);
     void queue(uint32_t slot);
+    // Brings a body whose object moved since it was last synced up to date (queued for pair tests).
+    void resync(uint32_t slot);
     Bounds bounds_of(uint32_t slot) const;
 
     // [Step]
@@ -148,7 +152,10 @@ struct PhysicsInternals {
     template <class F> void query_aabb(const btVector3& mn, const btVector3& mx, F&& fn) const;
     bool layer_ok(const Body& b, uint32_t mask, QueryTriggers triggers) const;
     SweepHit sweep(const btConvexShape& shape, const Vec3& from, const Vec3& to, const SceneObject* self,
-                   float min_dot) const;
+                   float min_dot);
+    // Collects the colliders whose bounds meet the box into `scratch`, in registration order, first
+    // bringing any that moved since the last step up to date.
+    void gather(const btVector3& mn, const btVector3& mx);
 
     Engine& engine;
     btDefaultCollisionConfiguration config;

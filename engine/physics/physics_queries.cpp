@@ -31,6 +31,8 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     float min_dot = 0.0f;
     bool hit = false;
     btVector3 normal{0, 0, 0};
+    btVector3 point{0, 0, 0};
+    const btCollisionObject* object = nullptr;
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
         btVector3 n = normal_in_world ? r.m_hitNormalLocal
                                       : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -43,6 +45,8 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
         }
         hit = true;
         normal = n;
+        point = r.m_hitPointLocal;
+        object = r.m_hitCollisionObject;
         m_closestHitFraction = r.m_hitFraction;
         return r.m_hitFraction;
     }
@@ -57,8 +61,19 @@ bool PhysicsInternals::layer_ok(const Body& b, uint32_t mask, QueryTriggers trig
     return (layer_bit(b.object->layer()) & mask) != 0;
 }
 
+void PhysicsInternals::gather(const btVector3& mn, const btVector3& mx) {
+    scratch.clear();
+    query_aabb(mn, mx, [this](uint32_t slot) { scratch.push_back(slot); });
+    // Moved in place since the last step (turned, say): use where it is now. Its pairs are still
+    // tested at the next step.
+    for (uint32_t slot : scratch) {
+        resync(slot);
+    }
+    std::sort(scratch.begin(), scratch.end(), [this](uint32_t l, uint32_t r) { return bodies[l]->seq < bodies[r]->seq; });
+}
+
 SweepHit PhysicsInternals::sweep(const btConvexShape& shape, const Vec3& from, const Vec3& to,
-                                 const SceneObject* self, float min_dot) const {
+                                 const SceneObject* self, float min_dot) {
     SweepHit result;
     const btVector3 a = to_bt(from);
     const btVector3 b = to_bt(to);
@@ -77,12 +92,8 @@ SweepHit PhysicsInternals::sweep(const btConvexShape& shape, const Vec3& from, c
     SweepCallback cb;
     cb.direction = delta.normalized();
     cb.min_dot = min_dot;
-    // Candidates first: the callbacks below may not touch the tree's stack.
-    std::vector<uint32_t>& found = scratch;
-    found.clear();
-    query_aabb(mn0, mx0, [&found](uint32_t slot) { found.push_back(slot); });
-    std::sort(found.begin(), found.end(), [this](uint32_t l, uint32_t r) { return bodies[l]->seq < bodies[r]->seq; });
-    for (uint32_t slot : found) {
+    gather(mn0, mx0);
+    for (uint32_t slot : scratch) {
         const Body& body = *bodies[slot];
         if (body.trigger || owned_by(body.object, self)) {
             continue;
@@ -94,6 +105,8 @@ SweepHit PhysicsInternals::sweep(const btConvexShape& shape, const Vec3& from, c
         result.hit = true;
         result.fraction = cb.m_closestHitFraction;
         result.normal = from_bt(cb.normal);
+        result.point = from_bt(cb.point);
+        result.body = static_cast<uint32_t>(cb.object->getUserIndex());
     }
     return result;
 }
@@ -113,6 +126,9 @@ size_t PhysicsWorld::raycast_all(const Vec3& origin, const Vec3& direction, floa
     RayPolicy policy;
     policy.out = &found;
     btDbvt::rayTest(in_->tree.m_root, from, to, policy);
+    for (uint32_t slot : found) {
+        in_->resync(slot);
+    }
     const btTransform from_t(btQuaternion::getIdentity(), from);
     const btTransform to_t(btQuaternion::getIdentity(), to);
     for (uint32_t slot : found) {
@@ -164,9 +180,8 @@ size_t PhysicsWorld::overlap_sphere(const Vec3& center, float radius, std::vecto
     in.query_sphere.setUnscaledRadius(radius);
     in.query_object.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(center)));
     const btVector3 r(radius, radius, radius);
-    std::vector<uint32_t> found;
-    in.query_aabb(to_bt(center) - r, to_bt(center) + r, [&found](uint32_t slot) { found.push_back(slot); });
-    std::sort(found.begin(), found.end(), [&in](uint32_t l, uint32_t r) { return in.bodies[l]->seq < in.bodies[r]->seq; });
+    in.gather(to_bt(center) - r, to_bt(center) + r);
+    const std::vector<uint32_t> found = in.scratch;
     struct Hit : btCollisionWorld::ContactResultCallback {
         bool overlap = false;
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,

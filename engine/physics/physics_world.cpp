@@ -361,15 +361,24 @@ void PhysicsInternals::poll_moved() {
 }
 
 void PhysicsInternals::apply_queued_transforms() {
-    for (uint32_t slot : queued) {
-        Body* b = slot < bodies.size() ? bodies[slot].get() : nullptr;
-        if (!b || b->object->transform_version() == b->synced_version) {
-            continue;
+    for (size_t i = 0; i < queued.size(); ++i) {
+        const uint32_t slot = queued[i];
+        if (slot < bodies.size() && bodies[slot]) {
+            resync(slot);
         }
-        apply_transform(*b);
-        if (b->rigid != kNone) {
-            rigids[b->rigid]->teleported = true;
-        }
+    }
+}
+
+void PhysicsInternals::resync(uint32_t slot) {
+    Body& b = *bodies[slot];
+    if (b.object->transform_version() == b.synced_version) {
+        return;
+    }
+    apply_transform(b);
+    queue(slot);
+    if (b.rigid != kNone) {
+        // Someone moved a simulated object by hand: the body jumps there.
+        rigids[b.rigid]->teleported = true;
     }
 }
 

@@ -80,7 +80,9 @@ struct PhysicsStats {
 // bodies back to their objects, finds which trigger overlaps began or ended and sends the events to
 // the components of both objects: leaves first, then enters, each in the order the colliders were
 // registered. Removing or deactivating an object ends its overlaps without a leave event.
-// Queries see colliders as of the last step, plus any registered since.
+// Queries see colliders where the last step left them, plus any registered since; one that moved a
+// little since then (turned, nudged) is brought up to date when a query comes across it, and
+// sync_transforms() catches up everything at once.
 class PhysicsWorld final : public EngineSystem {
 public:
     explicit PhysicsWorld(Engine& engine);
