@@ -62,7 +62,8 @@ Mat4 shadow_view_projection(const CameraView& camera, Vec3 light_direction, floa
     float rn2 = zn * zn * t * t * (1.0f + camera.aspect * camera.aspect);
     float rf2 = zf * zf * t * t * (1.0f + camera.aspect * camera.aspect);
     float c = std::clamp((zf * zf + rf2 - zn * zn - rn2) / (2.0f * (zf - zn)), zn, zf);
-    float radius = std::sqrt((zf - c) * (zf - c) + rf2);
+    // Grown by two texels: snapping below moves the centre by up to one.
+    float radius = std::sqrt((zf - c) * (zf - c) + rf2) * (1.0f + 2.0f / static_cast<float>(std::max(1, map_size)));
     Vec3 centre = camera.eye + camera.forward * c;
 
     Vec3 up = std::fabs(dir.y) > 0.99f ? Vec3(0.0f, 0.0f, 1.0f) : Vec3(0.0f, 1.0f, 0.0f);

@@ -206,7 +206,7 @@ struct Renderer::Impl {
     bool ensure_targets(int w, int h, int samples);
     void ensure_shadow_map(int size);
     GpuMesh* gpu_mesh(int id);
-    void draw_scene(Engine& engine, int w, int h);
+    void draw_scene(Engine& engine, int w, int h, GLuint target);
     void draw_ui(const UiDrawList& list, int w, int h);
 };
 
@@ -530,11 +530,14 @@ MeshLibrary& Renderer::meshes() {
 
 // [SECTION] Frame
 
-void Renderer::Impl::draw_scene(Engine& engine, int w, int h) {
+void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
     const RenderSettings& rs = engine.render_settings();
     const QualitySettings quality = quality_settings(engine.quality_level());
     Camera* cam = Camera::main();
     Color clear = cam ? cam->clear_color : rs.fog_color;
+    // The shadow map is (re)made before anything is bound for the frame: making it binds framebuffers.
+    ensure_shadow_map(cam ? quality.shadow_map_size : shadow_size);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, w, h);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glDepthMask(GL_TRUE);
@@ -552,7 +555,6 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h) {
     CameraView view = camera_view(*cam, static_cast<float>(w) / static_cast<float>(h));
     Vec3 light_dir = glm::length(rs.light_direction) > 1e-6f ? glm::normalize(rs.light_direction)
                                                              : Vec3(0.0f, -1.0f, 0.0f);
-    ensure_shadow_map(quality.shadow_map_size);
     const bool shadows = shadow_size > 0;
     Mat4 light_vp(1.0f);
     if (shadows) {
@@ -572,8 +574,6 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h) {
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
 
-    GLint scene_fbo = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &scene_fbo);
     if (shadows && !builder.shadow_batches().empty()) {
         glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
         glViewport(0, 0, shadow_size, shadow_size);
@@ -596,7 +596,7 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h) {
             ++draw_calls;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(scene_fbo));
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(0, 0, w, h);
     }
 
@@ -626,6 +626,12 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h) {
                 continue;
             }
             glUniform1i(su.material, static_cast<int>(b.material));
+            // Through a dissolving surface its inside shows, so those are drawn two-sided.
+            if (b.material == MaterialKind::Dissolve) {
+                glDisable(GL_CULL_FACE);
+            } else {
+                glEnable(GL_CULL_FACE);
+            }
             glBindVertexArray(gm->vao);
             glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
             set_instance_attributes(b.first);
@@ -711,8 +717,7 @@ void Renderer::render(Engine& engine, const UiDrawList& ui, int width, int heigh
     if (!r.ensure_targets(width, height, quality.msaa_samples)) {
         return;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, r.msaa_fbo ? r.msaa_fbo : r.resolve_fbo);
-    r.draw_scene(engine, width, height);
+    r.draw_scene(engine, width, height, r.msaa_fbo ? r.msaa_fbo : r.resolve_fbo);
     if (r.msaa_fbo) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaa_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolve_fbo);

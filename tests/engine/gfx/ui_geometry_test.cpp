@@ -1,0 +1,153 @@
+// UI vertices: one quad per visible image in list order, glyph quads for texts, fills and shapes
+// handed to the shader.
+#include "engine/gfx/ui_geometry.h"
+
+#include "test_world.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using engine::FillMethod;
+using engine::UiDrawItem;
+using engine::UiDrawList;
+using engine::Vec2;
+using engine::gfx::UiGeometry;
+using engine::gfx::UiShape;
+
+UiDrawItem quad(Vec2 a, Vec2 b, engine::Color c = {1, 1, 1, 1}, const char* sprite = "") {
+    UiDrawItem it;
+    it.min = a;
+    it.max = b;
+    it.color = c;
+    it.sprite = sprite;
+    return it;
+}
+
+UiDrawItem text(const char* s, Vec2 a, Vec2 b) {
+    UiDrawItem it;
+    it.kind = UiDrawItem::Kind::Text;
+    it.min = a;
+    it.max = b;
+    it.text = s;
+    it.font_size = 20.0f;
+    return it;
+}
+
+TEST(UiGeometry, QuadsKeepTheListsBackToFrontOrder) {
+    UiDrawList list;
+    list.items.push_back(quad({0, 0}, {100, 100}, {1, 0, 0, 1}));
+    list.items.push_back(quad({10, 10}, {50, 50}, {0, 1, 0, 1}));
+    UiGeometry g;
+    g.build(list, nullptr);
+    ASSERT_EQ(g.quad_count(), 2u);
+    ASSERT_EQ(g.indices().size(), 12u);
+    // The second quad's triangles come after the first's.
+    EXPECT_EQ(g.vertices()[g.indices()[0]].color[0], 1.0f);
+    EXPECT_EQ(g.vertices()[g.indices()[6]].color[1], 1.0f);
+    EXPECT_EQ(g.vertices()[4].position[0], 10.0f);
+    // Local coordinates run from -half to +half size about the centre.
+    const auto& v = g.vertices()[0];
+    EXPECT_FLOAT_EQ(v.local[0], -50.0f);
+    EXPECT_FLOAT_EQ(v.local[1], -50.0f);
+    EXPECT_FLOAT_EQ(v.local[2], 50.0f);
+    EXPECT_FLOAT_EQ(v.local[3], 50.0f);
+}
+
+TEST(UiGeometry, InvisibleItemsAreLeftOut) {
+    UiDrawList list;
+    list.items.push_back(quad({0, 0}, {100, 100}, {1, 1, 1, 0}));
+    list.items.push_back(quad({0, 0}, {0, 100}));
+    auto empty_fill = quad({0, 0}, {100, 100});
+    empty_fill.fill_method = FillMethod::Horizontal;
+    empty_fill.fill_amount = 0.0f;
+    list.items.push_back(empty_fill);
+    // Without a fill method the amount means nothing.
+    auto no_method = quad({0, 0}, {100, 100});
+    no_method.fill_amount = 0.0f;
+    list.items.push_back(no_method);
+    UiGeometry g;
+    g.build(list, nullptr);
+    EXPECT_EQ(g.quad_count(), 1u);
+}
+
+TEST(UiGeometry, AReversedRectangleIsDrawnTheRightWayRound) {
+    UiDrawList list;
+    list.items.push_back(quad({100, 80}, {20, 10}));
+    UiGeometry g;
+    g.build(list, nullptr);
+    ASSERT_EQ(g.quad_count(), 1u);
+    EXPECT_EQ(g.vertices()[0].position[0], 20.0f);
+    EXPECT_EQ(g.vertices()[0].position[1], 10.0f);
+}
+
+TEST(UiGeometry, FillsAndSpritesReachTheShader) {
+    struct Case {
+        FillMethod method;
+        float amount;
+        const char* sprite;
+        UiShape shape;
+        float radius;
+        float expected_amount;
+    };
+    const Case cases[] = {
+        {FillMethod::Horizontal, 0.25f, "", UiShape::Solid, 0.0f, 0.25f},
+        {FillMethod::Vertical, 0.5f, "round", UiShape::RoundedRect, 20.0f, 0.5f},
+        {FillMethod::Radial360, 2.0f, "circle", UiShape::Ellipse, 0.0f, 1.0f},
+        {FillMethod::None, 1.0f, "joystick", UiShape::Ring, 0.0f, 1.0f},
+        {FillMethod::Horizontal, -3.0f, "button", UiShape::RoundedRect, 7.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        UiDrawList list;
+        auto it = quad({0, 0}, {80, 40}, {1, 1, 1, 1}, c.sprite);
+        it.fill_method = c.method;
+        it.fill_amount = c.amount;
+        list.items.push_back(it);
+        UiGeometry g;
+        g.build(list, nullptr);
+        if (c.expected_amount <= 0.0f) {
+            EXPECT_EQ(g.quad_count(), 0u) << c.sprite;
+            continue;
+        }
+        ASSERT_EQ(g.quad_count(), 1u) << c.sprite;
+        const float* p = g.vertices()[0].params;
+        EXPECT_EQ(p[0], static_cast<float>(c.shape)) << c.sprite;
+        EXPECT_EQ(p[1], static_cast<float>(c.method)) << c.sprite;
+        EXPECT_FLOAT_EQ(p[2], c.expected_amount) << c.sprite;
+        EXPECT_FLOAT_EQ(p[3], c.radius) << c.sprite;
+    }
+}
+
+TEST(UiGeometry, AnUnknownSpriteIsPlainWithOneWarning) {
+    testing_support::TestWorld world;
+    UiDrawList list;
+    list.items.push_back(quad({0, 0}, {10, 10}, {1, 1, 1, 1}, "star"));
+    UiGeometry g;
+    g.build(list, nullptr);
+    g.build(list, nullptr);
+    ASSERT_EQ(g.quad_count(), 1u);
+    EXPECT_EQ(g.vertices()[0].params[0], static_cast<float>(UiShape::Solid));
+    EXPECT_EQ(world.count_logged("gfx: unknown UI sprite 'star', drawn as a plain rectangle"), 1);
+}
+
+TEST(UiGeometry, TextsBecomeGlyphQuadsBetweenTheirNeighbours) {
+    engine::gfx::Font font;
+    std::string error;
+    ASSERT_TRUE(font.load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", error)) << error;
+    UiDrawList list;
+    list.items.push_back(quad({0, 0}, {200, 50}, {0, 0, 1, 1}));
+    list.items.push_back(text("Go go", {0, 0}, {200, 50}));
+    list.items.push_back(quad({0, 0}, {20, 20}, {1, 0, 0, 1}));
+    UiGeometry g;
+    g.build(list, &font);
+    ASSERT_EQ(g.quad_count(), 6u);
+    for (size_t q = 1; q <= 4; ++q) {
+        EXPECT_EQ(g.vertices()[q * 4].params[0], static_cast<float>(UiShape::Text));
+    }
+    EXPECT_EQ(g.vertices()[20].color[0], 1.0f);
+    // Without a font the text is skipped and the rest still drawn.
+    g.build(list, nullptr);
+    EXPECT_EQ(g.quad_count(), 2u);
+}
+
+} // namespace
