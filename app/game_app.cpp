@@ -1,6 +1,7 @@
 // The run loop of the executable, windowed or headless.
 #include "app/game_app.h"
 
+#include "app/autoplay.h"
 #include "app/game_hooks.h"
 #include "app/input_log.h"
 #include "engine/audio/audio_system.h"
@@ -195,7 +196,12 @@ int run(const Options& o) {
         }
     }
 
-    // Input each frame: the window's events, then a replay overriding them, then the recorder.
+    std::unique_ptr<Autoplay> autoplay;
+    if (o.autoplay != AutoplayMode::Off && o.replay.empty()) {
+        autoplay = std::make_unique<Autoplay>(o.autoplay == AutoplayMode::Die);
+    }
+
+    // Input each frame: the window's events, the autoplay, a replay overriding them, then the recorder.
     size_t replay_frame = 0;
     std::vector<std::string> replay_held;
     engine.set_input_source([&](engine::Input& input, float dt) {
@@ -204,6 +210,9 @@ int run(const Options& o) {
             window->pump_events(engine);
         }
 #endif
+        if (autoplay) {
+            autoplay->drive(engine, input);
+        }
         if (!o.replay.empty()) {
             if (const InputFrame* f = replay.frame(replay_frame)) {
                 apply_input(input, *f, replay_held);
@@ -238,6 +247,9 @@ int run(const Options& o) {
         if (services && services->quit_requested) {
             break;
         }
+        if (autoplay && autoplay->outcome() != Autoplay::Outcome::Running) {
+            break;
+        }
 #if BB_HAVE_WINDOW
         if (window) {
             if (window->quit_requested()) {
@@ -270,6 +282,15 @@ int run(const Options& o) {
     }
 #endif
     engine.shutdown();
+    std::printf("summary: scene %s, %lld frames, %.1f s simulated\n", engine.scene_name().c_str(),
+                static_cast<long long>(frames), engine.time().game_time);
+    if (autoplay) {
+        const bool done = autoplay->outcome() == Autoplay::Outcome::Complete;
+        std::printf("autoplay: %s, %d death(s), %d revive(s)%s\n", done ? "level completed" : "level NOT completed",
+                    autoplay->deaths(), autoplay->revives(),
+                    autoplay->failure().empty() ? "" : (" (" + autoplay->failure() + ")").c_str());
+        return done ? kExitOk : kExitFailure;
+    }
     return kExitOk;
 }
 

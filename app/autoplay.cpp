@@ -1,0 +1,342 @@
+// The scripted player's decisions, frame by frame.
+#include "app/autoplay.h"
+
+#include "engine/components/components.h"
+#include "engine/core/log.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/ui_testing.h"
+#include "game/session/game_manager.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace app {
+namespace {
+
+// Its own pointer id, apart from the mouse, touches and the test helpers' scripted pointers.
+constexpr int kPointer = 900;
+// Frames between two taps, so a panel that opens has time to show its controls.
+constexpr int kTapCooldown = 20;
+// How close the creature walks to what it attacks.
+constexpr float kAttackReach = 4.5f;
+// Game seconds a phase may take before the run counts as stuck.
+constexpr double kPhaseLimit = 900.0;
+
+void collect_buttons(engine::SceneObject& obj, std::vector<engine::Button*>& out) {
+    if (!obj.active_in_scene()) {
+        return;
+    }
+    if (auto* b = obj.get_component<engine::Button>()) {
+        out.push_back(b);
+    }
+    for (size_t i = 0; i < obj.child_count(); ++i) {
+        collect_buttons(*obj.child(i), out);
+    }
+}
+
+bool active(const engine::Ref<engine::SceneObject>& r) { return r && r->active_in_scene(); }
+
+bool base_destroyed(const game::GameManager& gm, int b) {
+    return b == 0 ? gm.BaseOne : b == 1 ? gm.BaseTwo : gm.BaseThree;
+}
+
+const char* base_tag(int b) { return b == 0 ? "baseone" : b == 1 ? "basetwo" : "basethree"; }
+
+} // namespace
+
+void Autoplay::milestone(const std::string& line) {
+    if (verbose) {
+        std::printf("autoplay: %s\n", line.c_str());
+        std::fflush(stdout);
+    }
+}
+
+void Autoplay::fail(const std::string& why) {
+    outcome_ = Outcome::Failed;
+    failure_ = why;
+    milestone("gave up: " + why);
+}
+
+void Autoplay::release(engine::Input& input) {
+    if (pointer_down_) {
+        // Lifting the pointer where it was pressed is the click.
+        for (const auto& p : input.pointers()) {
+            if (p.id == kPointer) {
+                input.set_pointer(kPointer, p.position, false);
+            }
+        }
+        pointer_down_ = false;
+        return;
+    }
+    input.remove_pointer(kPointer);
+}
+
+bool Autoplay::tap_object(engine::Engine& engine, engine::Input& input, engine::SceneObject* obj) {
+    if (!obj || !obj->active_in_scene() || tap_cooldown_ > 0 || pointer_down_) {
+        return false;
+    }
+    engine::Vec2 ui{0.0f};
+    if (!engine::ui_testing::click_point(engine, *obj, ui)) {
+        return false;
+    }
+    const engine::Vec2 at = engine.system<engine::UiSystem>().to_input_position(ui);
+    input.set_pointer(kPointer, at, true);
+    pointer_down_ = true;
+    tap_cooldown_ = kTapCooldown;
+    return true;
+}
+
+bool Autoplay::tap_button(engine::Engine& engine, engine::Input& input, const std::string& method,
+                          const std::string& text) {
+    std::vector<engine::Button*> buttons;
+    for (const auto& root : engine.roots()) {
+        collect_buttons(*root, buttons);
+    }
+    for (auto* b : buttons) {
+        const bool method_ok = method.empty() || b->click_handler.method == method;
+        const bool text_ok = text.empty() || (b->argument == engine::ButtonArgument::Text && b->text_argument == text);
+        if (method_ok && text_ok && b->interactable) {
+            return tap_object(engine, input, b->object());
+        }
+    }
+    return false;
+}
+
+void Autoplay::steer(engine::Engine& engine, engine::Input& input, engine::SceneObject& player,
+                     const engine::Vec3& to) {
+    engine::Vec3 d = to - player.position();
+    d.y = 0.0f;
+    const float len = glm::length(d);
+    if (len < 0.05f) {
+        input.set_stick({0.0f, 0.0f});
+        return;
+    }
+    d /= len;
+    engine::Vec3 fwd(0.0f, 0.0f, 1.0f);
+    if (auto* cam = engine::Camera::main()) {
+        fwd = cam->object()->forward();
+    }
+    fwd.y = 0.0f;
+    if (glm::length(fwd) < 1e-3f) {
+        fwd = engine::Vec3(0.0f, 0.0f, 1.0f);
+    }
+    fwd = glm::normalize(fwd);
+    const engine::Vec3 right = glm::normalize(glm::cross(engine::Vec3(0.0f, 1.0f, 0.0f), fwd));
+    engine::Vec2 stick(glm::dot(d, right), glm::dot(d, fwd));
+    // A wall or a building in the way: step sideways for a moment.
+    if (stuck_frames_ > 120) {
+        stick = engine::Vec2(stick.y, -stick.x);
+        if (stuck_frames_ > 200) {
+            stuck_frames_ = 0;
+        }
+    }
+    input.set_stick(glm::normalize(stick));
+}
+
+void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
+    if (outcome_ != Outcome::Running) {
+        return;
+    }
+    if (tap_cooldown_ > 0) {
+        --tap_cooldown_;
+    }
+    release(input);
+    input.set_stick({0.0f, 0.0f});
+    for (const char* k : {"j", "space", "q", "e"}) {
+        if (input.key(k)) {
+            input.set_key(k, false);
+        }
+    }
+
+    if (engine.scene_name() != scene_) {
+        scene_ = engine.scene_name();
+        phase_frame_ = engine.time().frame;
+        if (scene_ == "MainMenu") {
+            phase_ = Phase::Menu;
+        } else if (scene_ == "Gameplay") {
+            phase_ = Phase::Intro;
+            milestone("level started");
+        }
+    }
+
+    switch (phase_) {
+    case Phase::Consent:
+        if (tap_button(engine, input, "AcceptConsent")) {
+            milestone("consent accepted");
+        }
+        return;
+    case Phase::Menu:
+        if (tap_button(engine, input, "", "play")) {
+            milestone("pressed play");
+        }
+        return;
+    default:
+        break;
+    }
+    if (scene_ != "Gameplay") {
+        return;
+    }
+    play(engine, input);
+}
+
+void Autoplay::play(engine::Engine& engine, engine::Input& input) {
+    auto* gm = game::GameManager::instance.get();
+    if (!gm) {
+        return;
+    }
+    const double phase_seconds = engine.time().real_time;
+    (void)phase_seconds;
+    engine::SceneObject* player = gm->TpsPlayer.get();
+
+    if (active(gm->CompletePanel)) {
+        phase_ = Phase::Complete;
+        outcome_ = Outcome::Complete;
+        milestone("level complete");
+        return;
+    }
+    if (active(gm->FailPanel)) {
+        if (!died_) {
+            died_ = true;
+            ++deaths_;
+            milestone("died");
+        }
+        if (die_once_ && revives_ == 0 && active(gm->ReviveButton)) {
+            if (tap_object(engine, input, gm->ReviveButton.get())) {
+                milestone("asked for a revive");
+                phase_ = Phase::Reviving;
+            }
+            return;
+        }
+        if (phase_ != Phase::Reviving && !(die_once_ && revives_ == 0)) {
+            fail("the creature died");
+        } else if (phase_ != Phase::Reviving && !active(gm->ReviveButton) && tap_cooldown_ == 0) {
+            fail("died and no revive was offered");
+        }
+        return;
+    }
+    if (phase_ == Phase::Reviving || died_) {
+        if (!gm->Fail || gm->Revive) {
+            // Back in play after the revive.
+        }
+        if (died_ && gm->Revive) {
+            ++revives_;
+            died_ = false;
+            milestone("revived");
+            phase_ = Phase::Play;
+        } else if (died_) {
+            return;
+        }
+    }
+    if (!player || !player->active_in_scene() || !active(gm->PlayControl)) {
+        // Intro, a heal cutscene or the final cutscene is running.
+        if (phase_ == Phase::Healing && gm->Complete) {
+            return;
+        }
+        return;
+    }
+    if (phase_ == Phase::Intro) {
+        milestone("intro over, playing");
+        phase_ = Phase::Play;
+        phase_frame_ = engine.time().frame;
+    }
+    if (phase_ == Phase::Healing) {
+        ++healed_;
+        milestone("base " + std::to_string(current_base_ + 1) + " healed");
+        ++current_base_;
+        phase_ = Phase::Play;
+        phase_frame_ = engine.time().frame;
+    }
+    if (current_base_ > 2) {
+        return; // waiting for the final cutscene
+    }
+
+    // Progress lines as the labels change.
+    for (int b = 0; b < 3; ++b) {
+        if (b < static_cast<int>(gm->TeskText.size()) && gm->TeskText[static_cast<size_t>(b)]) {
+            const std::string& label = gm->TeskText[static_cast<size_t>(b)]->text;
+            if (label != last_label_[b] && !label.empty()) {
+                last_label_[b] = label;
+                milestone("base " + std::to_string(b + 1) + " at " + label);
+            }
+        }
+        if (base_destroyed(*gm, b) && !destroyed_reported_[b]) {
+            destroyed_reported_[b] = true;
+            milestone("base " + std::to_string(b + 1) + " destroyed");
+        }
+    }
+
+    const engine::Vec3 pos = player->position();
+    stuck_frames_ = glm::length(pos - last_pos_) < 0.02f ? stuck_frames_ + 1 : 0;
+    last_pos_ = pos;
+
+    const int b = current_base_;
+    engine::SceneObject* zone = engine.find("Zone" + std::to_string(b + 1));
+
+    // Dying on purpose: stand in the first base's zone and let its defenders win.
+    if (die_once_ && revives_ == 0) {
+        if (zone) {
+            steer(engine, input, *player, zone->position());
+        }
+        return;
+    }
+
+    if (base_destroyed(*gm, b)) {
+        if (active(gm->healButton)) {
+            if (tap_object(engine, input, gm->healButton.get())) {
+                milestone("healing base " + std::to_string(b + 1));
+                phase_ = Phase::Healing;
+            }
+            return;
+        }
+        if (zone) {
+            steer(engine, input, *player, zone->position());
+        }
+        return;
+    }
+
+    // The nearest remaining piece of this base.
+    engine::SceneObject* target = nullptr;
+    float best = std::numeric_limits<float>::max();
+    for (engine::SceneObject* o : engine.find_with_tag(base_tag(b))) {
+        const float dist = glm::length(o->position() - pos);
+        if (dist < best) {
+            best = dist;
+            target = o;
+        }
+    }
+    if (!target) {
+        if (zone) {
+            steer(engine, input, *player, zone->position());
+        }
+        return;
+    }
+    if (best > kAttackReach) {
+        steer(engine, input, *player, target->position());
+    } else {
+        // Face it, then swing; powers whenever their buttons are back.
+        steer(engine, input, *player, target->position());
+        input.set_stick(input.stick() * 0.15f);
+        if (++attack_timer_ % 20 == 0) {
+            input.set_key("j", true);
+        }
+    }
+    auto ready = [&](const char* name) {
+        engine::SceneObject* o = engine::ui_testing::find(engine, name);
+        auto* button = o ? o->get_component<engine::Button>() : nullptr;
+        return o && o->active_in_scene() && button && button->interactable;
+    };
+    if (best < 10.0f && ready("StompButton")) {
+        input.set_key("space", true);
+    }
+    if (best < 10.0f && ready("ZavelButton")) {
+        input.set_key("q", true);
+    }
+    if (engine.time().frame - phase_frame_ > static_cast<uint64_t>(kPhaseLimit * 60.0)) {
+        fail("base " + std::to_string(b + 1) + " took too long");
+    }
+}
+
+} // namespace app

@@ -1,0 +1,61 @@
+// The scripted player: accepts consent, starts the game, destroys and heals the three bases and
+// finishes the level (optionally dying once and reviving through a rewarded ad). It plays only
+// through the input a person has (pointer taps, keys, the stick), so a recording of it replays.
+#pragma once
+
+#include "engine/core/engine.h"
+
+#include <cstdint>
+#include <string>
+
+namespace app {
+
+class Autoplay {
+public:
+    enum class Outcome { Running, Complete, Failed };
+
+    explicit Autoplay(bool die_once) : die_once_(die_once) {}
+
+    // Writes this frame's input; called from the engine's input source.
+    void drive(engine::Engine& engine, engine::Input& input);
+
+    Outcome outcome() const { return outcome_; }
+    const std::string& failure() const { return failure_; }
+    int revives() const { return revives_; }
+    int deaths() const { return deaths_; }
+    // One progress line per milestone, printed headless.
+    bool verbose = true;
+
+private:
+    enum class Phase { Consent, Menu, Intro, Play, Healing, Dying, Reviving, Complete };
+
+    void milestone(const std::string& line);
+    bool tap_button(engine::Engine& engine, engine::Input& input, const std::string& method,
+                    const std::string& text = {});
+    bool tap_object(engine::Engine& engine, engine::Input& input, engine::SceneObject* obj);
+    void release(engine::Input& input);
+    void play(engine::Engine& engine, engine::Input& input);
+    void steer(engine::Engine& engine, engine::Input& input, engine::SceneObject& player, const engine::Vec3& to);
+    void fail(const std::string& why);
+
+    bool die_once_ = false;
+    Phase phase_ = Phase::Consent;
+    Outcome outcome_ = Outcome::Running;
+    std::string failure_;
+    std::string scene_;
+    uint64_t phase_frame_ = 0;
+    bool pointer_down_ = false;
+    int tap_cooldown_ = 0;
+    int attack_timer_ = 0;
+    int current_base_ = 0; // 0..2
+    int healed_ = 0;
+    int revives_ = 0;
+    int deaths_ = 0;
+    bool died_ = false;
+    std::string last_label_[3];
+    bool destroyed_reported_[3] = {false, false, false};
+    uint64_t stuck_frames_ = 0;
+    engine::Vec3 last_pos_{0.0f};
+};
+
+} // namespace app

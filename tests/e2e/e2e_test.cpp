@@ -1,0 +1,155 @@
+// The executable run headless, as a player or CI would: autoplay, revive, spawn points, replay, bad data.
+#include "engine/core/prefs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the game with `args` (no shell: arguments go straight to execv) and collects its output.
+Run run_game(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    const fs::path dir = fs::path(::testing::TempDir()) / ("bb_e2e_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string out_path = (dir / "out.txt").string();
+    const std::string err_path = (dir / "err.txt").string();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        FILE* o = std::freopen(out_path.c_str(), "w", stdout);
+        FILE* e = std::freopen(err_path.c_str(), "w", stderr);
+        (void)o;
+        (void)e;
+        for (const auto& kv : env) {
+            ::putenv(const_cast<char*>(kv.c_str()));
+        }
+        std::vector<char*> argv;
+        std::string exe = BB_EXE;
+        argv.push_back(exe.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(exe.c_str(), argv.data());
+        std::_Exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Run r;
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    auto slurp = [](const std::string& p) {
+        std::ifstream in(p);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    r.out = slurp(out_path);
+    r.err = slurp(err_path);
+    return r;
+}
+
+fs::path fresh_dir(const std::string& name) {
+    fs::path d = fs::path(::testing::TempDir()) / ("bb_e2e_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+std::string summary_line(const std::string& out) {
+    std::istringstream in(out);
+    std::string line;
+    std::string found;
+    while (std::getline(in, line)) {
+        if (line.rfind("summary:", 0) == 0) {
+            found = line;
+        }
+    }
+    return found;
+}
+
+int stored_int(const fs::path& data, const std::string& key, int def) {
+    engine::PreferenceStore s((data / "prefs.json").string());
+    s.load();
+    return s.get_int(key, def);
+}
+
+TEST(EndToEnd, AutoplayCompletesTheLevelFromAnEmptyDataFolder) {
+    const fs::path data = fresh_dir("complete");
+    Run r = run_game({"--headless", "--autoplay", "--seed", "11", "--data-dir", data.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("autoplay: level completed, 0 death(s), 0 revive(s)"), std::string::npos) << r.out;
+    for (const char* m : {"consent accepted", "pressed play", "base 1 destroyed", "base 2 destroyed",
+                          "base 3 destroyed", "base 3 healed", "level complete"}) {
+        EXPECT_NE(r.out.find(m), std::string::npos) << m;
+    }
+    EXPECT_TRUE(fs::exists(data / "prefs.json"));
+}
+
+TEST(EndToEnd, DieAndReviveCompletesWithExactlyOneRevive) {
+    const fs::path data = fresh_dir("die");
+    Run r = run_game({"--headless", "--autoplay=die", "--seed", "5", "--data-dir", data.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("autoplay: level completed, 1 death(s), 1 revive(s)"), std::string::npos) << r.out;
+}
+
+TEST(EndToEnd, SecondRunStartsAtADifferentSpawnPoint) {
+    const fs::path data = fresh_dir("spawn");
+    // Enough frames to get through consent and the menu into the level.
+    Run first = run_game({"--headless", "--autoplay", "--frames", "900", "--seed", "3", "--data-dir", data.string()});
+    ASSERT_NE(first.exit_code, 2) << first.err;
+    const int a = stored_int(data, "SpawnPos", -1);
+    Run second = run_game({"--headless", "--autoplay", "--frames", "900", "--seed", "4", "--data-dir", data.string()});
+    const int b = stored_int(data, "SpawnPos", -1);
+    EXPECT_TRUE(a == 1 || a == 2) << a;
+    EXPECT_EQ(b, 0);
+}
+
+TEST(EndToEnd, ReplayReproducesTheRecordedRun) {
+    const fs::path data1 = fresh_dir("rec");
+    const fs::path data2 = fresh_dir("play");
+    const std::string log = (data1 / "run.input").string();
+    Run rec = run_game({"--headless", "--autoplay", "--seed", "21", "--frames", "3000", "--record", log, "--data-dir",
+                        data1.string()});
+    ASSERT_EQ(rec.exit_code, 0) << rec.err;
+    Run rep = run_game({"--headless", "--replay", log, "--data-dir", data2.string()});
+    ASSERT_EQ(rep.exit_code, 0) << rep.err;
+    EXPECT_FALSE(summary_line(rec.out).empty());
+    EXPECT_EQ(summary_line(rec.out), summary_line(rep.out));
+    EXPECT_EQ(stored_int(data1, "SpawnPos", -1), stored_int(data2, "SpawnPos", -1));
+}
+
+TEST(EndToEnd, BrokenSceneFileExitsWithThreeAndNamesTheFile) {
+    const fs::path assets = fresh_dir("assets");
+    fs::create_directories(assets / "scenes");
+    fs::create_directories(assets / "templates");
+    std::ofstream(assets / "scenes" / "Gameplay.json") << "{ \"objects\": [ { \"name\": 5 } ] }";
+    Run r = run_game({"--headless", "--scene", "Gameplay", "--frames", "5", "--data-dir", fresh_dir("bad").string()},
+                     {"BASEBREAKER_ASSETS=" + assets.string()});
+    EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+    EXPECT_NE(r.err.find("Gameplay.json"), std::string::npos) << r.err;
+}
+
+TEST(EndToEnd, BadFlagsExitWithTwo) {
+    EXPECT_EQ(run_game({"--frames", "many"}).exit_code, 2);
+    Run help = run_game({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("--autoplay"), std::string::npos);
+}
+
+} // namespace
