@@ -17,14 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct GameRun {
     int exit_code = -1;
     std::string out;
     std::string err;
 };
 
 // Runs the game with `args` (no shell: arguments go straight to execv) and collects its output.
-Run run_game(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+GameRun run_game(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     const fs::path dir = fs::path(::testing::TempDir()) / ("bb_e2e_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string out_path = (dir / "out.txt").string();
@@ -51,7 +51,7 @@ Run run_game(const std::vector<std::string>& args, const std::vector<std::string
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    Run r;
+    GameRun r;
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     auto slurp = [](const std::string& p) {
         std::ifstream in(p);
@@ -91,7 +91,7 @@ int stored_int(const fs::path& data, const std::string& key, int def) {
 
 TEST(EndToEnd, AutoplayCompletesTheLevelFromAnEmptyDataFolder) {
     const fs::path data = fresh_dir("complete");
-    Run r = run_game({"--headless", "--autoplay", "--seed", "11", "--data-dir", data.string()});
+    GameRun r = run_game({"--headless", "--autoplay", "--seed", "11", "--data-dir", data.string()});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("autoplay: level completed, 0 death(s), 0 revive(s)"), std::string::npos) << r.out;
     for (const char* m : {"consent accepted", "pressed play", "base 1 destroyed", "base 2 destroyed",
@@ -103,7 +103,7 @@ TEST(EndToEnd, AutoplayCompletesTheLevelFromAnEmptyDataFolder) {
 
 TEST(EndToEnd, DieAndReviveCompletesWithExactlyOneRevive) {
     const fs::path data = fresh_dir("die");
-    Run r = run_game({"--headless", "--autoplay=die", "--seed", "5", "--data-dir", data.string()});
+    GameRun r = run_game({"--headless", "--autoplay=die", "--seed", "5", "--data-dir", data.string()});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("autoplay: level completed, 1 death(s), 1 revive(s)"), std::string::npos) << r.out;
 }
@@ -111,10 +111,10 @@ TEST(EndToEnd, DieAndReviveCompletesWithExactlyOneRevive) {
 TEST(EndToEnd, SecondRunStartsAtADifferentSpawnPoint) {
     const fs::path data = fresh_dir("spawn");
     // Enough frames to get through consent and the menu into the level.
-    Run first = run_game({"--headless", "--autoplay", "--frames", "900", "--seed", "3", "--data-dir", data.string()});
+    GameRun first = run_game({"--headless", "--autoplay", "--frames", "900", "--seed", "3", "--data-dir", data.string()});
     ASSERT_NE(first.exit_code, 2) << first.err;
     const int a = stored_int(data, "SpawnPos", -1);
-    Run second = run_game({"--headless", "--autoplay", "--frames", "900", "--seed", "4", "--data-dir", data.string()});
+    GameRun second = run_game({"--headless", "--autoplay", "--frames", "900", "--seed", "4", "--data-dir", data.string()});
     const int b = stored_int(data, "SpawnPos", -1);
     EXPECT_TRUE(a == 1 || a == 2) << a;
     EXPECT_EQ(b, 0);
@@ -124,10 +124,10 @@ TEST(EndToEnd, ReplayReproducesTheRecordedRun) {
     const fs::path data1 = fresh_dir("rec");
     const fs::path data2 = fresh_dir("play");
     const std::string log = (data1 / "run.input").string();
-    Run rec = run_game({"--headless", "--autoplay", "--seed", "21", "--frames", "3000", "--record", log, "--data-dir",
+    GameRun rec = run_game({"--headless", "--autoplay", "--seed", "21", "--frames", "3000", "--record", log, "--data-dir",
                         data1.string()});
     ASSERT_EQ(rec.exit_code, 0) << rec.err;
-    Run rep = run_game({"--headless", "--replay", log, "--data-dir", data2.string()});
+    GameRun rep = run_game({"--headless", "--replay", log, "--data-dir", data2.string()});
     ASSERT_EQ(rep.exit_code, 0) << rep.err;
     EXPECT_FALSE(summary_line(rec.out).empty());
     EXPECT_EQ(summary_line(rec.out), summary_line(rep.out));
@@ -139,7 +139,7 @@ TEST(EndToEnd, BrokenSceneFileExitsWithThreeAndNamesTheFile) {
     fs::create_directories(assets / "scenes");
     fs::create_directories(assets / "templates");
     std::ofstream(assets / "scenes" / "Gameplay.json") << "{ \"objects\": [ { \"name\": 5 } ] }";
-    Run r = run_game({"--headless", "--scene", "Gameplay", "--frames", "5", "--data-dir", fresh_dir("bad").string()},
+    GameRun r = run_game({"--headless", "--scene", "Gameplay", "--frames", "5", "--data-dir", fresh_dir("bad").string()},
                      {"BASEBREAKER_ASSETS=" + assets.string()});
     EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
     EXPECT_NE(r.err.find("Gameplay.json"), std::string::npos) << r.err;
@@ -147,7 +147,7 @@ TEST(EndToEnd, BrokenSceneFileExitsWithThreeAndNamesTheFile) {
 
 TEST(EndToEnd, BadFlagsExitWithTwo) {
     EXPECT_EQ(run_game({"--frames", "many"}).exit_code, 2);
-    Run help = run_game({"--help"});
+    GameRun help = run_game({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("--autoplay"), std::string::npos);
 }
