@@ -187,8 +187,6 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
     if (!gm) {
         return;
     }
-    const double phase_seconds = engine.time().real_time;
-    (void)phase_seconds;
     engine::SceneObject* player = gm->TpsPlayer.get();
 
     if (active(gm->CompletePanel)) {
@@ -217,24 +215,19 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
         }
         return;
     }
-    if (phase_ == Phase::Reviving || died_) {
-        if (!gm->Fail || gm->Revive) {
-            // Back in play after the revive.
-        }
-        if (died_ && gm->Revive) {
-            ++revives_;
-            died_ = false;
-            milestone("revived");
-            phase_ = Phase::Play;
-        } else if (died_) {
+    if (died_) {
+        // The fail panel closed: the rewarded ad was watched and the creature re-created.
+        if (phase_ != Phase::Reviving) {
             return;
         }
+        ++revives_;
+        died_ = false;
+        milestone("revived");
+        phase_ = Phase::Play;
+        player = gm->TpsPlayer.get();
     }
     if (!player || !player->active_in_scene() || !active(gm->PlayControl)) {
         // Intro, a heal cutscene or the final cutscene is running.
-        if (phase_ == Phase::Healing && gm->Complete) {
-            return;
-        }
         return;
     }
     if (phase_ == Phase::Intro) {
