@@ -1,11 +1,32 @@
 // The game's wiring into the engine for the executable.
 #include "app/game_hooks.h"
 
+#include "game/session/game_manager.h"
+
 namespace app {
+namespace {
+
+// Desktop convention: leaving the window mid-level pauses it (the player can turn this off).
+constexpr const char* kPauseOnFocusLoss = "PauseOnFocusLoss";
+
+bool shown(const engine::Ref<engine::SceneObject>& r) { return r && r->active_in_scene(); }
+
+} // namespace
 
 void install_game(engine::Engine& engine, const Options& options) {
-    (void)engine;
     (void)options;
+    engine.add_focus_listener([&engine](bool focused) {
+        if (focused || engine.prefs().get_int(kPauseOnFocusLoss, 1) == 0 || engine.scene_name() != "Gameplay") {
+            return;
+        }
+        auto* gm = game::GameManager::instance.get();
+        // Only from normal play: a panel that already froze the game stays as it is.
+        if (!gm || shown(gm->PausePanel) || shown(gm->FailPanel) || shown(gm->CompletePanel) ||
+            shown(gm->ObjectivePanel) || engine.time_scale() < 0.5f) {
+            return;
+        }
+        gm->GamePause();
+    });
 }
 
 void draw_overlays(engine::Engine& engine, engine::UiDrawList& list, int width, int height) {
