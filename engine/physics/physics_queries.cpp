@@ -58,7 +58,8 @@ bool PhysicsInternals::layer_ok(const Body& b, uint32_t mask, QueryTriggers trig
     if (b.trigger && triggers == QueryTriggers::Ignore) {
         return false;
     }
-    return (layer_bit(b.object->layer()) & mask) != 0;
+    // All layers means every object, even one whose layer number is out of the 0..31 range.
+    return mask == kAllLayers || (layer_bit(b.object->layer()) & mask) != 0;
 }
 
 void PhysicsInternals::gather(const btVector3& mn, const btVector3& mx) {
@@ -115,7 +116,9 @@ size_t PhysicsWorld::raycast_all(const Vec3& origin, const Vec3& direction, floa
                                  std::vector<RaycastHit>& hits, uint32_t layer_mask, QueryTriggers triggers) const {
     hits.clear();
     const float len = glm::length(direction);
-    if (!(len > 1e-8f) || !(max_distance > 0.0f) || !in_->tree.m_root) {
+    const bool finite = std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z) &&
+                        std::isfinite(len);
+    if (!finite || !(len > 1e-8f) || !(max_distance > 0.0f) || !in_->tree.m_root) {
         return 0;
     }
     const Vec3 dir = direction / len;
@@ -173,7 +176,8 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float max_
 size_t PhysicsWorld::overlap_sphere(const Vec3& center, float radius, std::vector<Collider*>& out,
                                     uint32_t layer_mask, QueryTriggers triggers) const {
     out.clear();
-    if (!(radius > 0.0f)) {
+    if (!(radius > 0.0f) || !std::isfinite(radius) || !std::isfinite(center.x) || !std::isfinite(center.y) ||
+        !std::isfinite(center.z)) {
         return 0;
     }
     PhysicsInternals& in = *in_;

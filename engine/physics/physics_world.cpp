@@ -270,6 +270,12 @@ btTransform PhysicsInternals::body_transform(const Body& b) const {
     const Vec3 p = Vec3(o.world_matrix() * Vec4(b.collider->center(), 1.0f));
     // The mover's capsule stays upright whatever way its object faces.
     const Quat q = b.mover ? Quat(1.0f, 0.0f, 0.0f, 0.0f) : o.rotation();
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(q.w) ||
+        !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) {
+        // Bounds made of NaN would poison the tree for every collider: keep the last good place.
+        log_warning("physics: " + b.collider->describe() + " is at a non-finite position; it stays where it was");
+        return b.co.getWorldTransform();
+    }
     return btTransform(to_bt(q), to_bt(p));
 }
 

@@ -1,6 +1,7 @@
 // Trigger volumes: when overlaps begin and end, who hears about it, in which order, and what is silent.
 #include "physics_fixture.h"
 
+#include <cmath>
 #include <functional>
 
 using engine::Quat;
@@ -267,6 +268,20 @@ TEST_F(PhysicsTest, HandlerSwitchingOffTheOtherSideStopsItsEvent) {
     physics_steps(3);
     EXPECT_EQ(journal(), (Lines{"Zone+Ball"}));
     EXPECT_FALSE(ball->active_self());
+}
+
+TEST_F(PhysicsTest, ANonFinitePositionIsRefusedWithoutHarmingOthers) {
+    box("Zone", Vec3(0.0f), Vec3(4.0f), true);
+    SceneObject* lost = sphere("Lost", Vec3(20.0f, 0.0f, 0.0f), 0.5f, false);
+    physics_steps();
+    lost->set_position(Vec3(std::nanf(""), 0.0f, 0.0f));
+    sphere("Ball", Vec3(1.0f, 0.0f, 0.0f), 0.5f, false);
+    physics_steps(2);
+    EXPECT_TRUE(world.logged_containing("Lost (SphereCollider) is at a non-finite position"));
+    EXPECT_EQ(journal(), (Lines{"Zone+Ball", "Ball+Zone"}));
+    engine::RaycastHit hit;
+    EXPECT_TRUE(physics().raycast(Vec3(-5.0f, 0.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f), 50.0f, hit,
+                                  engine::kAllLayers, engine::QueryTriggers::Include));
 }
 
 TEST_F(PhysicsTest, PairsOfStillObjectsAreTestedOnce) {
