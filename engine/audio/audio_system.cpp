@@ -167,4 +167,24 @@ void AudioSystem::on_late_frame() {
     device_->advance(engine_.time().unscaled_delta);
 }
 
+void AudioSystem::on_object_removed(SceneObject& obj) {
+    if (voices_.empty()) {
+        return;
+    }
+    for (size_t i = 0; i < obj.component_count(); ++i) {
+        auto it = voices_.find(obj.component(i)->id());
+        if (it == voices_.end()) {
+            continue;
+        }
+        const SourceVoices sv = it->second;
+        voices_.erase(it);
+        device_->with_mixer([&sv](Mixer& m) {
+            m.stop(sv.main);
+            for (uint32_t v : sv.one_shots) {
+                m.stop(v);
+            }
+        });
+    }
+}
+
 } // namespace engine::audio

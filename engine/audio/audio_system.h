@@ -38,6 +38,8 @@ public:
     ClipLibrary& clips() { return clips_; }
 
     void on_late_frame() override;
+    // A removed object's sources fall silent at once, not a frame later.
+    void on_object_removed(SceneObject& obj) override;
 
     // Voices started for sources and still tracked.
     size_t tracked_voices() const;

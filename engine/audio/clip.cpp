@@ -232,7 +232,7 @@ std::shared_ptr<const AudioClip> ClipLibrary::find(const std::string& name) cons
 }
 
 void ClipLibrary::add_synthesised(int rate) {
-    rate = std::clamp(rate, 8000, 192000);
+    rate = std::clamp(rate, 1000, 384000);
     using Make = AudioClip (*)(int);
     const std::pair<const char*, Make> makers[] = {{"click", synthesise_click},
                                                    {"stomp", synthesise_stomp},

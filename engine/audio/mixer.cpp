@@ -7,7 +7,7 @@
 namespace engine::audio {
 
 Mixer::Mixer(int sample_rate, size_t max_voices)
-    : rate_(std::clamp(sample_rate, 8000, 192000)), max_voices_(std::max<size_t>(1, max_voices)) {}
+    : rate_(std::clamp(sample_rate, 1000, 384000)), max_voices_(std::max<size_t>(1, max_voices)) {}
 
 void Mixer::pan_gains(float gain, float pan, float& l, float& r) {
     gain = std::isfinite(gain) ? std::max(0.0f, gain) : 0.0f;

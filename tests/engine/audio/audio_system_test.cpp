@@ -1,0 +1,210 @@
+// The audio system on the silent recorder: what audio sources start, follow and stop, and the
+// pause while the app is in the background.
+#include "engine/audio/audio_system.h"
+
+#include "engine/components/components.h"
+#include "test_world.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using engine::AudioSource;
+using engine::audio::AudioSystem;
+using engine::audio::RecordingAudioDevice;
+
+class Sound : public ::testing::Test {
+protected:
+    Sound() : audio(world->system<AudioSystem>()) {}
+
+    AudioSource* source(const char* name, const char* clip, bool loop = false, float volume = 1.0f) {
+        auto* obj = world.object(name);
+        auto* s = obj->add_component<AudioSource>();
+        s->clip = clip;
+        s->loop = loop;
+        s->volume = volume;
+        return s;
+    }
+    RecordingAudioDevice& rec() { return *audio.recorder(); }
+    // Loudest sample over the next few frames.
+    float peak_over(int frames) {
+        float p = 0.0f;
+        for (int i = 0; i < frames; ++i) {
+            world.step();
+            p = std::max(p, rec().last_peak());
+        }
+        return p;
+    }
+
+    testing_support::TestWorld world;
+    AudioSystem& audio;
+};
+
+TEST_F(Sound, TheDefaultDeviceIsTheSilentRecorderWithEveryGameClip) {
+    ASSERT_NE(audio.recorder(), nullptr);
+    EXPECT_FALSE(audio.device().audible());
+    for (const auto& name : engine::audio::synthesised_clip_names()) {
+        EXPECT_NE(audio.clips().find(name), nullptr) << name;
+    }
+}
+
+TEST_F(Sound, PlayedSoundsAreRecordedAndMixed) {
+    auto* s = source("Button", "click", false, 0.7f);
+    s->play();
+    world.step();
+    ASSERT_EQ(rec().played().size(), 1u);
+    const auto& p = rec().played()[0];
+    EXPECT_EQ(p.clip, "click");
+    EXPECT_EQ(p.source, s->describe());
+    EXPECT_FLOAT_EQ(p.volume, 0.7f);
+    EXPECT_FALSE(p.one_shot);
+    EXPECT_GT(rec().last_peak(), 0.1f);
+    // The click is short: a few frames later it is over.
+    peak_over(4);
+    EXPECT_EQ(peak_over(5), 0.0f) << "the mixer sees the frames go by";
+    EXPECT_EQ(audio.tracked_voices(), 0u);
+}
+
+TEST_F(Sound, OneShotsLayerOverEachOther) {
+    auto* s = source("Fx", "explosion");
+    s->play_one_shot("explosion");
+    s->play_one_shot("stomp", 0.5f);
+    world.step();
+    EXPECT_EQ(rec().count("explosion"), 1);
+    EXPECT_EQ(rec().count("stomp"), 1);
+    EXPECT_FLOAT_EQ(rec().played()[1].volume, 0.5f);
+    EXPECT_TRUE(rec().played()[1].one_shot);
+    EXPECT_EQ(audio.tracked_voices(), 2u);
+}
+
+TEST_F(Sound, PlayingAgainRestartsTheSourcesSound) {
+    auto* s = source("Music", "music", true);
+    s->play();
+    world.step();
+    s->play();
+    world.step();
+    EXPECT_EQ(rec().count("music"), 2);
+    EXPECT_EQ(audio.tracked_voices(), 1u);
+}
+
+TEST_F(Sound, VolumeChangesReachAPlayingLoop) {
+    auto* s = source("Music", "music", true, 1.0f);
+    s->play();
+    float loud = peak_over(20);
+    ASSERT_GT(loud, 0.1f);
+    s->volume = 0.0f;
+    peak_over(2);
+    EXPECT_EQ(peak_over(10), 0.0f) << "music switched off from the settings";
+    s->volume = 0.25f;
+    float quiet = peak_over(20);
+    EXPECT_GT(quiet, 0.0f);
+    EXPECT_LT(quiet, loud * 0.5f);
+}
+
+TEST_F(Sound, StoppingDisablingOrRemovingASourceSilencesIt) {
+    auto* stopped = source("Stopped", "music", true);
+    auto* disabled = source("Disabled", "music", true);
+    auto* hidden = source("Hidden", "music", true);
+    auto* removed = source("Removed", "music", true);
+    for (auto* s : {stopped, disabled, hidden, removed}) {
+        s->play();
+    }
+    world.step();
+    EXPECT_EQ(audio.tracked_voices(), 4u);
+    stopped->stop();
+    disabled->set_enabled(false);
+    hidden->object()->set_active(false);
+    world->remove(removed->object());
+    world.step();
+    EXPECT_EQ(audio.tracked_voices(), 0u);
+    peak_over(2);
+    EXPECT_EQ(peak_over(5), 0.0f);
+}
+
+TEST_F(Sound, ASoundAskedForAndSwitchedOffInOneFrameIsNeverHeard) {
+    auto* s = source("Panel", "click");
+    s->play();
+    s->object()->set_active(false);
+    world.step();
+    EXPECT_TRUE(rec().played().empty());
+    s->object()->set_active(true);
+    world.step();
+    EXPECT_TRUE(rec().played().empty()) << "the old request is not played late";
+}
+
+TEST_F(Sound, AnUnknownClipIsReportedOnceAndNothingElseBreaks) {
+    auto* bad = source("Bad", "fanfare");
+    auto* good = source("Good", "pickup");
+    bad->play();
+    bad->play();
+    good->play();
+    world.step();
+    bad->play();
+    world.step();
+    EXPECT_EQ(world.count_logged("audio: " + bad->describe() + ": no clip named 'fanfare'"), 1);
+    EXPECT_EQ(rec().count("pickup"), 1);
+    EXPECT_EQ(rec().count("fanfare"), 0);
+}
+
+TEST_F(Sound, GoingToTheBackgroundPausesAndComingBackResumes) {
+    auto* s = source("Music", "music", true);
+    s->play();
+    ASSERT_GT(peak_over(10), 0.0f);
+    world->set_focus(false);
+    EXPECT_EQ(peak_over(5), 0.0f);
+    world->set_focus(true);
+    EXPECT_GT(peak_over(10), 0.0f);
+}
+
+TEST_F(Sound, FarSoundsAreQuieterAndSideSoundsPanned) {
+    auto* listener = world.object("Listener");
+    listener->add_component<engine::AudioListener>();
+    auto* near_src = source("Near", "music", true);
+    near_src->spatial_blend = 1.0f;
+    near_src->object()->set_local_position({2.0f, 0.0f, 0.0f});
+    near_src->play();
+    float near_peak = peak_over(20);
+    near_src->object()->set_local_position({100.0f, 0.0f, 0.0f});
+    peak_over(2);
+    float far_peak = peak_over(20);
+    EXPECT_LT(far_peak, near_peak * 0.2f);
+    EXPECT_GT(far_peak, 0.0f);
+    near_src->object()->set_local_position({1000.0f, 0.0f, 0.0f});
+    peak_over(2);
+    EXPECT_EQ(peak_over(10), 0.0f) << "past the far distance";
+    near_src->spatial_blend = 0.0f;
+    EXPECT_GT(peak_over(10), near_peak * 0.8f) << "a 2D sound ignores distance";
+}
+
+TEST_F(Sound, ANewDeviceStopsWhatPlayedOnTheOldOne) {
+    auto* s = source("Music", "music", true);
+    s->play();
+    world.step();
+    audio.set_device(std::make_unique<RecordingAudioDevice>(22050));
+    EXPECT_EQ(audio.tracked_voices(), 0u);
+    EXPECT_EQ(audio.device().sample_rate(), 22050);
+    s->play();
+    world.step();
+    EXPECT_EQ(rec().count("music"), 1);
+    EXPECT_GT(rec().last_peak(), 0.0f);
+}
+
+TEST(RecordingDevice, MixesAsManyFramesAsRealTimePassed) {
+    RecordingAudioDevice dev(1000);
+    auto clip = std::make_shared<engine::audio::AudioClip>();
+    clip->sample_rate = 1000;
+    clip->samples.assign(100, 0.5f);
+    uint32_t v = 0;
+    dev.with_mixer([&](engine::audio::Mixer& m) { v = m.play(clip, 1.0f, 0.0f, false); });
+    // 99 ms in steps of 0.33 ms: fractions carry over, so the 100 ms clip is still going.
+    for (int i = 0; i < 300; ++i) {
+        dev.advance(0.00033f);
+    }
+    EXPECT_TRUE(dev.mixer().is_playing(v));
+    dev.advance(0.002f);
+    EXPECT_FALSE(dev.mixer().is_playing(v));
+    dev.advance(-1.0f);
+    EXPECT_EQ(dev.last_peak(), 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// The window with a display: a GL context, F11, focus changes, quitting, input through the engine,
+// and the desktop app services.
+#include "engine/sdl/window.h"
+
+#include "engine/sdl/app_services.h"
+#include "test_world.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::sdl::WindowOptions o;
+        o.hidden = true;
+        o.width = 200;
+        o.height = 150;
+        o.vsync = false;
+        std::string error;
+        if (!window.open(o, &error)) {
+            GTEST_SKIP() << "no display can be opened (" << error << "); scripts/test runs these under xvfb-run";
+        }
+        window.attach_input(world.engine());
+        window.pump_events(world.engine());
+    }
+    void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    void push_window_event(Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        push(e);
+    }
+    void push_key(SDL_Keycode code, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = code;
+        push(e);
+    }
+
+    testing_support::TestWorld world;
+    engine::sdl::Window window;
+};
+
+TEST_F(WindowTest, OpensWithAContextAndASize) {
+    EXPECT_TRUE(window.is_open());
+    EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
+    int w = 0;
+    int h = 0;
+    window.size(w, h);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 150);
+    window.drawable_size(w, h);
+    EXPECT_GE(w, 200) << "drawable pixels are at least window coordinates";
+    std::string error;
+    EXPECT_FALSE(window.open({}, &error)) << "one window per Window";
+}
+
+TEST_F(WindowTest, KeyEventsReachTheEnginesInputInTheFrameThatReadsThem) {
+    push_key(SDLK_w, true);
+    world.step();
+    EXPECT_TRUE(world->input().key_down("w"));
+    push_key(SDLK_w, false);
+    world.step();
+    EXPECT_TRUE(world->input().key_up("w"));
+}
+
+TEST_F(WindowTest, F11TogglesFullscreen) {
+    ASSERT_FALSE(window.fullscreen());
+    push_key(SDLK_F11, true);
+    world.step();
+    EXPECT_TRUE(window.fullscreen());
+    EXPECT_TRUE(world->input().key_down("f11"));
+    push_key(SDLK_F11, false);
+    push_key(SDLK_F11, true);
+    world.step();
+    EXPECT_FALSE(window.fullscreen());
+}
+
+TEST_F(WindowTest, LosingFocusTellsTheEngineAndReleasesHeldKeys) {
+    push_key(SDLK_d, true);
+    world.step();
+    ASSERT_TRUE(world->input().key("d"));
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    world.step();
+    EXPECT_FALSE(world->focused());
+    EXPECT_FALSE(world->input().key("d"));
+    push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    world.step();
+    EXPECT_TRUE(world->focused());
+    push_key(SDLK_d, true);
+    world.step();
+    EXPECT_TRUE(world->input().key_down("d"));
+}
+
+TEST_F(WindowTest, ClosingTheWindowOrQuittingAsksToQuit) {
+    EXPECT_FALSE(window.quit_requested());
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    push(q);
+    world.step();
+    EXPECT_TRUE(window.quit_requested());
+
+    engine::sdl::Window other;
+    engine::sdl::SdlAppServices services(&other, "com.basebreaker.game");
+    EXPECT_FALSE(other.quit_requested());
+    services.quit();
+    EXPECT_TRUE(other.quit_requested());
+    EXPECT_EQ(services.application_id(), "com.basebreaker.game");
+}
+
+TEST_F(WindowTest, OnlyWebAddressesAreHandedToTheDesktop) {
+    engine::sdl::SdlAppServices services(&window, "id");
+    services.open_url("file:///etc/passwd");
+    EXPECT_TRUE(world.logged_containing("refused to open 'file:///etc/passwd'"));
+}
+
+TEST_F(WindowTest, TheScreenSaverFollowsTheSleepTimeOut) {
+    engine::sdl::SdlAppServices services(&window, "id");
+    services.set_screen_sleep_timeout(-1);
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    services.set_screen_sleep_timeout(30);
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+}
+
+} // namespace
