@@ -151,7 +151,8 @@ public:
         ++frame;
         walker->set_position(layout->walker_at(frame));
         if (frame % kSpawnEvery == 0) {
-            alive.push_back({frame, engine().instantiate_at(effect, walker->position(), engine::Quat(1, 0, 0, 0))});
+            alive.push_back(
+                {frame, engine().instantiate_at(effect, walker->position(), engine::Quat(1, 0, 0, 0))});
         }
         while (!alive.empty() && alive.front().first + kSphereLife <= frame) {
             engine().remove(alive.front().second);
@@ -245,7 +246,8 @@ Result run_direct(const Layout& layout) {
 
     const Vec3 g = layout.ground_size * 0.5f;
     btBoxShape ground_shape(btVector3(g.x, g.y, g.z));
-    btBoxShape structure_shape(btVector3(kStructureSize * 0.5f, kStructureSize * 0.5f, kStructureSize * 0.5f));
+    btBoxShape structure_shape(
+        btVector3(kStructureSize * 0.5f, kStructureSize * 0.5f, kStructureSize * 0.5f));
     btCapsuleShape walker_shape(kCapsuleRadius, kCapsuleHeight - 2.0f * kCapsuleRadius);
     btSphereShape sphere_shape(kSphereRadius);
 
@@ -361,7 +363,8 @@ Result run_direct(const Layout& layout) {
             auto o = std::make_unique<btCollisionObject>();
             o->setCollisionShape(&sphere_shape);
             o->setUserIndex(kSphere);
-            o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
             place(*o, w);
             world.addCollisionObject(o.get(), kSensorFilter, btBroadphaseProxy::AllFilter);
             fresh.push_back(o.get());

@@ -121,8 +121,9 @@ MoveFlags CharacterController::move(const Vec3& delta) {
         if (!b) {
             return true;
         }
-        const Vec3 flat = glm::length(Vec3(dir.x, 0.0f, dir.z)) > 1e-6f ? glm::normalize(Vec3(dir.x, 0.0f, dir.z))
-                                                                      : Vec3(-h.normal.x, 0.0f, -h.normal.z);
+        const Vec3 flat = glm::length(Vec3(dir.x, 0.0f, dir.z)) > 1e-6f
+                              ? glm::normalize(Vec3(dir.x, 0.0f, dir.z))
+                              : Vec3(-h.normal.x, 0.0f, -h.normal.z);
         const btVector3 from = to_bt(h.point - flat * 0.1f - Vec3(0.0f, 0.01f, 0.0f));
         const btVector3 to = from + to_bt(flat * 0.2f);
         btCollisionWorld::ClosestRayResultCallback ray(from, to);

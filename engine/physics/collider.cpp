@@ -37,7 +37,9 @@ void Collider::visit(FieldVisitor& v) {
     v.field("center", center_);
 }
 
-void Collider::on_enabled() { engine().system<PhysicsWorld>().in_->register_collider(*this); }
+void Collider::on_enabled() {
+    engine().system<PhysicsWorld>().in_->register_collider(*this);
+}
 
 void Collider::on_disabled() {
     // find_system: the world may already be gone while the engine shuts down.
@@ -46,7 +48,9 @@ void Collider::on_disabled() {
     }
 }
 
-void Collider::on_removed() { on_disabled(); }
+void Collider::on_removed() {
+    on_disabled();
+}
 
 void Collider::shape_changed() {
     if (body_ < 0) {

@@ -382,10 +382,16 @@ bool PhysicsWorld::fragment_state(FragmentHandle h, FragmentState& out) const {
     return true;
 }
 
-const std::vector<FragmentState>& PhysicsWorld::fragments() const { return in_->fragment_states; }
+const std::vector<FragmentState>& PhysicsWorld::fragments() const {
+    return in_->fragment_states;
+}
 
-size_t PhysicsWorld::fragments_alive() const { return in_->fragments_alive; }
+size_t PhysicsWorld::fragments_alive() const {
+    return in_->fragments_alive;
+}
 
-size_t PhysicsWorld::fragment_capacity() const { return in_->fragment_slots.size(); }
+size_t PhysicsWorld::fragment_capacity() const {
+    return in_->fragment_slots.size();
+}
 
 } // namespace engine

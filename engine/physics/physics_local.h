@@ -5,18 +5,26 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <memory>
 #include <vector>
 
 namespace engine {
 
-inline btVector3 to_bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
-inline Vec3 from_bt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
-inline btQuaternion to_bt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline Quat from_bt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btVector3 to_bt(const Vec3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+inline Vec3 from_bt(const btVector3& v) {
+    return Vec3(v.x(), v.y(), v.z());
+}
+inline btQuaternion to_bt(const Quat& q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline Quat from_bt(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
 
 constexpr uint32_t kNone = UINT32_MAX;
 
@@ -36,8 +44,8 @@ struct Body {
     uint32_t generation = 0; // copy of the slot's generation when registered
     bool trigger = false;
     bool mover = false;
-    bool in_sim = false;   // solid and not driven by a rigid body: a fixed object in the dynamics world
-    bool queued = false;   // in the list whose pairs are re-tested at the next step
+    bool in_sim = false;    // solid and not driven by a rigid body: a fixed object in the dynamics world
+    bool queued = false;    // in the list whose pairs are re-tested at the next step
     uint32_t rigid = kNone; // the rigid body that drives this collider's object
     uint32_t live_index = 0;
     uint32_t done_step = 0; // step whose pair tests covered this body

@@ -34,8 +34,9 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     btVector3 point{0, 0, 0};
     const btCollisionObject* object = nullptr;
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
-        btVector3 n = normal_in_world ? r.m_hitNormalLocal
-                                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normal_in_world
+                          ? r.m_hitNormalLocal
+                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         if (n.length2() < 1e-12f) {
             return 1.0f;
         }
@@ -70,7 +71,8 @@ void PhysicsInternals::gather(const btVector3& mn, const btVector3& mx) {
     for (uint32_t slot : scratch) {
         resync(slot);
     }
-    std::sort(scratch.begin(), scratch.end(), [this](uint32_t l, uint32_t r) { return bodies[l]->seq < bodies[r]->seq; });
+    std::sort(scratch.begin(), scratch.end(),
+              [this](uint32_t l, uint32_t r) { return bodies[l]->seq < bodies[r]->seq; });
 }
 
 SweepHit PhysicsInternals::sweep(const btConvexShape& shape, const Vec3& from, const Vec3& to,
@@ -100,7 +102,8 @@ SweepHit PhysicsInternals::sweep(const btConvexShape& shape, const Vec3& from, c
             continue;
         }
         btCollisionWorld::objectQuerySingle(&shape, from_t, to_t, const_cast<btCollisionObject*>(&body.co),
-                                            body.co.getCollisionShape(), body.co.getWorldTransform(), cb, 0.0f);
+                                            body.co.getCollisionShape(), body.co.getWorldTransform(), cb,
+                                            0.0f);
     }
     if (cb.hit) {
         result.hit = true;
@@ -113,11 +116,12 @@ SweepHit PhysicsInternals::sweep(const btConvexShape& shape, const Vec3& from, c
 }
 
 size_t PhysicsWorld::raycast_all(const Vec3& origin, const Vec3& direction, float max_distance,
-                                 std::vector<RaycastHit>& hits, uint32_t layer_mask, QueryTriggers triggers) const {
+                                 std::vector<RaycastHit>& hits, uint32_t layer_mask,
+                                 QueryTriggers triggers) const {
     hits.clear();
     const float len = glm::length(direction);
-    const bool finite = std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z) &&
-                        std::isfinite(len);
+    const bool finite =
+        std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z) && std::isfinite(len);
     if (!finite || !(len > 1e-8f) || !(max_distance > 0.0f) || !in_->tree.m_root) {
         return 0;
     }
@@ -140,8 +144,8 @@ size_t PhysicsWorld::raycast_all(const Vec3& origin, const Vec3& direction, floa
             continue;
         }
         btCollisionWorld::ClosestRayResultCallback cb(from, to);
-        btCollisionWorld::rayTestSingle(from_t, to_t, const_cast<btCollisionObject*>(&b.co), b.co.getCollisionShape(),
-                                        b.co.getWorldTransform(), cb);
+        btCollisionWorld::rayTestSingle(from_t, to_t, const_cast<btCollisionObject*>(&b.co),
+                                        b.co.getCollisionShape(), b.co.getWorldTransform(), cb);
         if (!cb.hasHit()) {
             continue;
         }

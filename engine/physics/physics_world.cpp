@@ -83,11 +83,14 @@ PhysicsInternals::~PhysicsInternals() {
     }
 }
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), in_(std::make_unique<PhysicsInternals>(engine)) {}
+PhysicsWorld::PhysicsWorld(Engine& engine)
+    : engine_(engine), in_(std::make_unique<PhysicsInternals>(engine)) {}
 
 PhysicsWorld::~PhysicsWorld() = default;
 
-void PhysicsWorld::on_fixed_step(float dt) { in_->fixed_step(dt); }
+void PhysicsWorld::on_fixed_step(float dt) {
+    in_->fixed_step(dt);
+}
 
 void PhysicsWorld::on_object_removed(SceneObject& obj) {
     // Removal disables the components first; this catches any the engine could not disable.
@@ -114,9 +117,13 @@ void PhysicsWorld::sync_transforms() {
     in_->apply_queued_transforms();
 }
 
-Vec3 PhysicsWorld::gravity() const { return from_bt(in_->world.getGravity()); }
+Vec3 PhysicsWorld::gravity() const {
+    return from_bt(in_->world.getGravity());
+}
 
-void PhysicsWorld::set_gravity(const Vec3& g) { in_->world.setGravity(to_bt(g)); }
+void PhysicsWorld::set_gravity(const Vec3& g) {
+    in_->world.setGravity(to_bt(g));
+}
 
 PhysicsStats PhysicsWorld::stats() const {
     PhysicsStats s;
@@ -273,7 +280,8 @@ btTransform PhysicsInternals::body_transform(const Body& b) const {
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(q.w) ||
         !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) {
         // Bounds made of NaN would poison the tree for every collider: keep the last good place.
-        log_warning("physics: " + b.collider->describe() + " is at a non-finite position; it stays where it was");
+        log_warning("physics: " + b.collider->describe() +
+                    " is at a non-finite position; it stays where it was");
         return b.co.getWorldTransform();
     }
     return btTransform(to_bt(q), to_bt(p));

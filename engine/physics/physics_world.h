@@ -17,7 +17,9 @@ struct PhysicsInternals;
 
 // Layer masks select objects by SceneObject::layer(), bit (1 << layer).
 constexpr uint32_t kAllLayers = 0xffffffffu;
-constexpr uint32_t layer_bit(int layer) { return layer >= 0 && layer < 32 ? (1u << layer) : 0u; }
+constexpr uint32_t layer_bit(int layer) {
+    return layer >= 0 && layer < 32 ? (1u << layer) : 0u;
+}
 
 // Whether a query sees trigger volumes.
 enum class QueryTriggers { Ignore, Include };
@@ -66,9 +68,9 @@ struct FragmentState {
 // Counters for tests and benchmarks.
 struct PhysicsStats {
     size_t colliders = 0;
-    size_t touching_pairs = 0;   // overlaps that involve a trigger, as of the last step
-    size_t pair_tests = 0;       // exact shape tests run in the last step
-    size_t rigid_bodies = 0;     // attached and simulated
+    size_t touching_pairs = 0; // overlaps that involve a trigger, as of the last step
+    size_t pair_tests = 0;     // exact shape tests run in the last step
+    size_t rigid_bodies = 0;   // attached and simulated
     size_t fragments_alive = 0;
     size_t fragment_capacity = 0;
     uint64_t steps = 0;
@@ -104,7 +106,8 @@ public:
                        QueryTriggers triggers = QueryTriggers::Ignore) const;
     // Colliders overlapping the sphere, in registration order; returns the count.
     size_t overlap_sphere(const Vec3& center, float radius, std::vector<Collider*>& out,
-                          uint32_t layer_mask = kAllLayers, QueryTriggers triggers = QueryTriggers::Include) const;
+                          uint32_t layer_mask = kAllLayers,
+                          QueryTriggers triggers = QueryTriggers::Include) const;
     // Brings moved colliders up to date for queries now instead of at the next step (no events).
     void sync_transforms();
 

@@ -22,7 +22,9 @@ void RigidBody::visit(FieldVisitor& v) {
     v.field("isKinematic", is_kinematic_);
 }
 
-void RigidBody::on_enabled() { engine().system<PhysicsWorld>().in_->register_rigid(*this); }
+void RigidBody::on_enabled() {
+    engine().system<PhysicsWorld>().in_->register_rigid(*this);
+}
 
 void RigidBody::on_disabled() {
     if (PhysicsInternals* in = internals()) {
@@ -30,7 +32,9 @@ void RigidBody::on_disabled() {
     }
 }
 
-void RigidBody::on_removed() { on_disabled(); }
+void RigidBody::on_removed() {
+    on_disabled();
+}
 
 void RigidBody::set_mass(float m) {
     mass_ = m;

@@ -125,12 +125,13 @@ TEST_P(MoverRamps, WalksUpSlopesWithinTheLimit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Physics, MoverRamps, ::testing::Values(Ramp{20.0f, true}, Ramp{35.0f, true}, Ramp{65.0f, false}));
+INSTANTIATE_TEST_SUITE_P(Physics, MoverRamps,
+                         ::testing::Values(Ramp{20.0f, true}, Ramp{35.0f, true}, Ramp{65.0f, false}));
 
 TEST_F(MoverTest, MovesTheFullAskedDistanceThroughOpenAir) {
     // A PlayerController falling at 60 frames a second asks for 500 x (1/60)^2 per frame.
-    const Vec3 deltas[] = {Vec3(0.0f, -500.0f / 3600.0f, 0.0f), Vec3(0.3f, -0.05f, -0.2f), Vec3(0.0f, 0.4f, 0.0f),
-                           Vec3(-1.0f, 0.0f, 0.5f)};
+    const Vec3 deltas[] = {Vec3(0.0f, -500.0f / 3600.0f, 0.0f), Vec3(0.3f, -0.05f, -0.2f),
+                           Vec3(0.0f, 0.4f, 0.0f), Vec3(-1.0f, 0.0f, 0.5f)};
     CharacterController* cc = mover(Vec3(0.0f, 50.0f, 0.0f));
     for (const Vec3& d : deltas) {
         const Vec3 before = cc->object()->position();

@@ -38,8 +38,8 @@ Outcome run_scene() {
     add_box("Zone", Vec3(3.0f, 1.0f, 2.0f), Vec3(3.0f, 2.0f, 3.0f), true);
     std::vector<engine::RigidBody*> crates;
     for (int i = 0; i < 6; ++i) {
-        SceneObject* c = add_box("Crate" + std::to_string(i), Vec3(0.3f * float(i), 1.0f + 1.1f * float(i), 3.0f),
-                                 Vec3(1.0f), false);
+        SceneObject* c = add_box("Crate" + std::to_string(i),
+                                 Vec3(0.3f * float(i), 1.0f + 1.1f * float(i), 3.0f), Vec3(1.0f), false);
         crates.push_back(c->add_component<engine::RigidBody>());
     }
     SceneObject* walker = world.object("Walker");

@@ -25,7 +25,9 @@ void* counted_malloc(size_t n) {
     return std::malloc(n);
 }
 
-void counted_free(void* p) { std::free(p); }
+void counted_free(void* p) {
+    std::free(p);
+}
 
 // Bullet's own allocations go through its allocator hook; ours through operator new below.
 const bool g_bullet_hook = (btAlignedAllocSetCustom(counted_malloc, counted_free), true);
@@ -41,8 +43,12 @@ void* operator new(std::size_t n) {
     }
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
+void operator delete(void* p) noexcept {
+    counted_free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    counted_free(p);
+}
 
 namespace {
 
@@ -56,7 +62,8 @@ public:
 
     // A burst like an exploding structure: a grid of pieces thrown up and out.
     // Handles go to `out`, which callers counting allocations reserve ahead.
-    void burst(std::vector<FragmentHandle>& out, int count, float lifetime, Vec3 at = Vec3(0.0f, 2.0f, 0.0f)) {
+    void burst(std::vector<FragmentHandle>& out, int count, float lifetime,
+               Vec3 at = Vec3(0.0f, 2.0f, 0.0f)) {
         out.clear();
         for (int i = 0; i < count; ++i) {
             FragmentSpec s;

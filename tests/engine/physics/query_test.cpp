@@ -65,12 +65,16 @@ TEST_P(RayCases, HitWhatTheFiltersAllow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Physics, RayCases,
-    ::testing::Values(RayCase{"triggers_included", Vec3(1, 0, 0), 100.0f, engine::kAllLayers, QueryTriggers::Include, "Zone"},
-                      RayCase{"layer_masked_out", Vec3(1, 0, 0), 100.0f, ~engine::layer_bit(0), QueryTriggers::Ignore, "Far"},
-                      RayCase{"only_other_layers", Vec3(1, 0, 0), 100.0f, engine::layer_bit(5), QueryTriggers::Ignore, nullptr},
-                      RayCase{"too_short", Vec3(1, 0, 0), 4.0f, engine::kAllLayers, QueryTriggers::Ignore, nullptr},
-                      RayCase{"wrong_way", Vec3(-1, 0, 0), 100.0f, engine::kAllLayers, QueryTriggers::Ignore, nullptr},
-                      RayCase{"no_direction", Vec3(0, 0, 0), 100.0f, engine::kAllLayers, QueryTriggers::Ignore, nullptr}),
+    ::testing::Values(
+        RayCase{"triggers_included", Vec3(1, 0, 0), 100.0f, engine::kAllLayers, QueryTriggers::Include,
+                "Zone"},
+        RayCase{"layer_masked_out", Vec3(1, 0, 0), 100.0f, ~engine::layer_bit(0), QueryTriggers::Ignore,
+                "Far"},
+        RayCase{"only_other_layers", Vec3(1, 0, 0), 100.0f, engine::layer_bit(5), QueryTriggers::Ignore,
+                nullptr},
+        RayCase{"too_short", Vec3(1, 0, 0), 4.0f, engine::kAllLayers, QueryTriggers::Ignore, nullptr},
+        RayCase{"wrong_way", Vec3(-1, 0, 0), 100.0f, engine::kAllLayers, QueryTriggers::Ignore, nullptr},
+        RayCase{"no_direction", Vec3(0, 0, 0), 100.0f, engine::kAllLayers, QueryTriggers::Ignore, nullptr}),
     [](const ::testing::TestParamInfo<RayCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QueryTest, OverlapSphereListsShapesItReallyTouchesInRegistrationOrder) {
@@ -86,6 +90,23 @@ TEST_F(QueryTest, OverlapSphereListsShapesItReallyTouchesInRegistrationOrder) {
                                        QueryTriggers::Ignore),
               1u);
     EXPECT_EQ(physics().overlap_sphere(Vec3(50.0f, 0.0f, 0.0f), 1.0f, found), 0u);
+}
+
+TEST_F(QueryTest, BoundsFollowShapeCentreAndScale) {
+    SceneObject* o = world.object("Scaled");
+    o->set_position(Vec3(0.0f, 10.0f, 0.0f));
+    o->set_local_scale(Vec3(2.0f, 1.0f, 3.0f));
+    auto* c = o->add_component<engine::BoxCollider>();
+    c->set_size(Vec3(1.0f, 2.0f, 1.0f));
+    c->set_center(Vec3(1.0f, 0.0f, 0.0f));
+    const engine::Bounds b = c->bounds();
+    EXPECT_NEAR(b.min.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(b.max.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(b.min.y, 9.0f, 1e-4f);
+    EXPECT_NEAR(b.max.z, 1.5f, 1e-4f);
+    c->set_enabled(false);
+    EXPECT_FALSE(c->in_physics());
+    EXPECT_EQ(c->bounds().size(), Vec3(0.0f));
 }
 
 TEST_F(QueryTest, QueriesSeeMovesMadeSinceTheStep) {

@@ -89,16 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
                     b = t.sphere("Ball", Vec3(1.0f, 0, 0), 0.5f, false);
                     b->get_component<engine::SphereCollider>()->set_enabled(false);
                 },
-                [](PhysicsTest&, SceneObject*& b) { b->get_component<engine::SphereCollider>()->set_enabled(true); }},
-        Arrival{"copied from a template",
-                [](PhysicsTest& t, SceneObject*& b) {
-                    b = t.world->create_template("Ball");
-                    b->add_component<engine::SphereCollider>()->set_radius(0.5f);
-                    b->add_component<TriggerLog>();
-                },
-                [](PhysicsTest& t, SceneObject*& b) {
-                    t.world->instantiate_at(b, Vec3(1.0f, 0, 0), kNoTurn);
+                [](PhysicsTest&, SceneObject*& b) {
+                    b->get_component<engine::SphereCollider>()->set_enabled(true);
                 }},
+        Arrival{
+            "copied from a template",
+            [](PhysicsTest& t, SceneObject*& b) {
+                b = t.world->create_template("Ball");
+                b->add_component<engine::SphereCollider>()->set_radius(0.5f);
+                b->add_component<TriggerLog>();
+            },
+            [](PhysicsTest& t, SceneObject*& b) { t.world->instantiate_at(b, Vec3(1.0f, 0, 0), kNoTurn); }},
         Arrival{"carried by its parent",
                 [](PhysicsTest& t, SceneObject*& b) {
                     SceneObject* parent = t.world.object("Carrier");
@@ -109,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                 [](PhysicsTest&, SceneObject*& b) { b->parent()->set_position(Vec3(0.0f)); }},
         Arrival{"grown into it",
                 [](PhysicsTest& t, SceneObject*& b) { b = t.sphere("Ball", Vec3(3.0f, 0, 0), 0.5f, false); },
-                [](PhysicsTest&, SceneObject*& b) { b->get_component<engine::SphereCollider>()->set_radius(2.0f); }}),
+                [](PhysicsTest&, SceneObject*& b) {
+                    b->get_component<engine::SphereCollider>()->set_radius(2.0f);
+                }}),
     [](const ::testing::TestParamInfo<Arrival>& info) {
         std::string n = info.param.name;
         for (char& c : n) {
@@ -144,7 +147,8 @@ TEST_P(WaysOutSilently, EndTheOverlapWithoutALeave) {
 INSTANTIATE_TEST_SUITE_P(
     Physics, WaysOutSilently,
     ::testing::Values(
-        Departure{"ball_deactivated", [](PhysicsTest&, SceneObject*, SceneObject* b) { b->set_active(false); }},
+        Departure{"ball_deactivated",
+                  [](PhysicsTest&, SceneObject*, SceneObject* b) { b->set_active(false); }},
         Departure{"parent_deactivated",
                   [](PhysicsTest&, SceneObject*, SceneObject* b) { b->parent()->set_active(false); }},
         Departure{"ball_removed", [](PhysicsTest& t, SceneObject*, SceneObject* b) { t.world->remove(b); }},
@@ -152,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](PhysicsTest&, SceneObject*, SceneObject* b) {
                       b->get_component<engine::SphereCollider>()->set_enabled(false);
                   }},
-        Departure{"zone_deactivated", [](PhysicsTest&, SceneObject* z, SceneObject*) { z->set_active(false); }},
+        Departure{"zone_deactivated",
+                  [](PhysicsTest&, SceneObject* z, SceneObject*) { z->set_active(false); }},
         Departure{"zone_removed", [](PhysicsTest& t, SceneObject* z, SceneObject*) { t.world->remove(z); }}),
     [](const ::testing::TestParamInfo<Departure>& info) { return std::string(info.param.name); });
 
@@ -213,50 +218,50 @@ TEST_P(OnlyRealOverlapsCount, AfterTheFirstStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Physics, OnlyRealOverlapsCount,
-    ::testing::Values(
-        Arrangement{"two_solids_overlapping",
-                    [](PhysicsTest& t) {
-                        t.box("A", Vec3(0.0f), Vec3(2.0f), false);
-                        t.box("B", Vec3(1.0f, 0, 0), Vec3(2.0f), false);
-                    },
-                    {}},
-        Arrangement{"faces_touching",
-                    [](PhysicsTest& t) {
-                        t.box("Zone", Vec3(0.0f), Vec3(2.0f), true);
-                        t.box("Wall", Vec3(2.0f, 0, 0), Vec3(2.0f), false);
-                    },
-                    {}},
-        Arrangement{"inside_the_bounds_but_outside_the_sphere",
-                    [](PhysicsTest& t) {
-                        t.sphere("Zone", Vec3(0.0f), 2.0f, true);
-                        t.box("Pebble", Vec3(1.7f, 1.7f, 0.0f), Vec3(0.2f), false);
-                    },
-                    {}},
-        Arrangement{"trigger_and_solid_on_one_object",
-                    [](PhysicsTest& t) {
-                        SceneObject* o = t.box("Self", Vec3(0.0f), Vec3(2.0f), true);
-                        o->add_component<engine::SphereCollider>();
-                    },
-                    {}},
-        Arrangement{"two_triggers",
-                    [](PhysicsTest& t) {
-                        t.sphere("A", Vec3(0.0f), 1.0f, true);
-                        t.sphere("B", Vec3(1.5f, 0, 0), 1.0f, true);
-                    },
-                    {"A+B", "B+A"}},
-        Arrangement{"solid_in_a_trigger_below_a_parent_that_is_scaled",
-                    [](PhysicsTest& t) {
-                        t.sphere("Zone", Vec3(0.0f), 1.0f, true);
-                        SceneObject* parent = t.world->create_object("Big");
-                        parent->set_local_scale(Vec3(4.0f));
-                        parent->set_position(Vec3(2.5f, 0, 0));
-                        // Unscaled it would span x 2..3, clear of the zone; four times larger it reaches in.
-                        SceneObject* child = t.box("Child", Vec3(0.0f), Vec3(1.0f), false);
-                        child->set_parent(parent);
-                        child->set_local_position(Vec3(0.0f));
-                        child->set_local_scale(Vec3(1.0f));
-                    },
-                    {"Zone+Child", "Child+Zone"}}),
+    ::testing::Values(Arrangement{"two_solids_overlapping",
+                                  [](PhysicsTest& t) {
+                                      t.box("A", Vec3(0.0f), Vec3(2.0f), false);
+                                      t.box("B", Vec3(1.0f, 0, 0), Vec3(2.0f), false);
+                                  },
+                                  {}},
+                      Arrangement{"faces_touching",
+                                  [](PhysicsTest& t) {
+                                      t.box("Zone", Vec3(0.0f), Vec3(2.0f), true);
+                                      t.box("Wall", Vec3(2.0f, 0, 0), Vec3(2.0f), false);
+                                  },
+                                  {}},
+                      Arrangement{"inside_the_bounds_but_outside_the_sphere",
+                                  [](PhysicsTest& t) {
+                                      t.sphere("Zone", Vec3(0.0f), 2.0f, true);
+                                      t.box("Pebble", Vec3(1.7f, 1.7f, 0.0f), Vec3(0.2f), false);
+                                  },
+                                  {}},
+                      Arrangement{"trigger_and_solid_on_one_object",
+                                  [](PhysicsTest& t) {
+                                      SceneObject* o = t.box("Self", Vec3(0.0f), Vec3(2.0f), true);
+                                      o->add_component<engine::SphereCollider>();
+                                  },
+                                  {}},
+                      Arrangement{"two_triggers",
+                                  [](PhysicsTest& t) {
+                                      t.sphere("A", Vec3(0.0f), 1.0f, true);
+                                      t.sphere("B", Vec3(1.5f, 0, 0), 1.0f, true);
+                                  },
+                                  {"A+B", "B+A"}},
+                      Arrangement{"solid_in_a_trigger_below_a_parent_that_is_scaled",
+                                  [](PhysicsTest& t) {
+                                      t.sphere("Zone", Vec3(0.0f), 1.0f, true);
+                                      SceneObject* parent = t.world->create_object("Big");
+                                      parent->set_local_scale(Vec3(4.0f));
+                                      parent->set_position(Vec3(2.5f, 0, 0));
+                                      // Unscaled it would span x 2..3, clear of the zone; four times larger
+                                      // it reaches in.
+                                      SceneObject* child = t.box("Child", Vec3(0.0f), Vec3(1.0f), false);
+                                      child->set_parent(parent);
+                                      child->set_local_position(Vec3(0.0f));
+                                      child->set_local_scale(Vec3(1.0f));
+                                  },
+                                  {"Zone+Child", "Child+Zone"}}),
     [](const ::testing::TestParamInfo<Arrangement>& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsTest, HandlerSwitchingOffTheOtherSideStopsItsEvent) {
