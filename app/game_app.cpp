@@ -222,6 +222,7 @@ int run(const Options& o) {
         if (recorder.ok() && !o.record.empty()) {
             recorder.write(capture_input(input, dt));
         }
+        handle_desktop_keys(engine);
     });
 
     auto* services = dynamic_cast<engine::RecordingAppServices*>(&engine.app());

@@ -29,6 +29,21 @@ void install_game(engine::Engine& engine, const Options& options) {
     });
 }
 
+void handle_desktop_keys(engine::Engine& engine) {
+    if (!engine.input().key_down("escape") || engine.scene_name() != "Gameplay") {
+        return;
+    }
+    auto* gm = game::GameManager::instance.get();
+    if (!gm || shown(gm->FailPanel) || shown(gm->CompletePanel) || shown(gm->ObjectivePanel)) {
+        return;
+    }
+    if (shown(gm->PausePanel)) {
+        gm->GameResume();
+    } else if (engine.time_scale() >= 0.5f) {
+        gm->GamePause();
+    }
+}
+
 void draw_overlays(engine::Engine& engine, engine::UiDrawList& list, int width, int height) {
     (void)engine;
     (void)list;

@@ -10,6 +10,9 @@ namespace app {
 
 // Called once after the engine is set up and before the first scene loads.
 void install_game(engine::Engine& engine, const Options& options);
+// Desktop keys that have no on-screen control of their own (Escape pauses and resumes the level);
+// called each frame after input is read.
+void handle_desktop_keys(engine::Engine& engine);
 // Adds what sits above the game's interface (ad overlays, the banner) to the frame's draw list.
 void draw_overlays(engine::Engine& engine, engine::UiDrawList& list, int width, int height);
 
