@@ -1,7 +1,7 @@
 // Physics scenario benchmark: three bases of trigger structures, a walking capsule and stomp-like
 // spheres, run through the engine and written directly against Bullet; both must count the same.
 //
-// Usage: bench_physics [--n N]... [--runs R]
+// Usage: bench_physics [--n N]... [--runs R] [--only basebreaker|direct-bullet]
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
@@ -424,13 +424,18 @@ void print(const char* peer, int n, const Result& r) {
 int main(int argc, char** argv) {
     std::vector<int> sizes;
     int runs = 3;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--n") == 0 && i + 1 < argc) {
             sizes.push_back(std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            // For profiling one side; no ratio then.
+            only = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--n N]... [--runs R]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--n N]... [--runs R] [--only basebreaker|direct-bullet]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -444,6 +449,11 @@ int main(int argc, char** argv) {
     for (int n : sizes) {
         const Layout layout = make_layout(n);
         bool stable = true;
+        if (!only.empty()) {
+            print(only.c_str(), n,
+                  median_of(runs, only == "basebreaker" ? run_engine : run_direct, layout, stable));
+            continue;
+        }
         const Result ours = median_of(runs, run_engine, layout, stable);
         print("basebreaker", n, ours);
         const Result direct = median_of(runs, run_direct, layout, stable);
