@@ -130,12 +130,14 @@ void AudioSystem::on_late_frame() {
         for (auto& [id, sv] : voices_) {
             sv.seen = false;
         }
+        const ComponentType* type = &AudioSource::static_type();
         auto visit = [&](SceneObject& obj) {
             for (size_t i = 0; i < obj.component_count(); ++i) {
-                auto* src = dynamic_cast<AudioSource*>(obj.component(i));
-                if (!src) {
+                Component* c = obj.component(i);
+                if (&c->type() != type) {
                     continue;
                 }
+                auto* src = static_cast<AudioSource*>(c);
                 if (src->is_active_and_enabled()) {
                     update_source(*src, mixer);
                 } else {

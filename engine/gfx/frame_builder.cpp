@@ -18,17 +18,30 @@ MaterialKind material_kind(std::string_view name, bool* known) {
     if (known) {
         *known = true;
     }
-    if (name == "standard" || name.empty()) {
+    // Told apart by length first: this runs for every renderer every frame.
+    switch (name.size()) {
+    case 0:
         return MaterialKind::Standard;
-    }
-    if (name == "unlit") {
-        return MaterialKind::Unlit;
-    }
-    if (name == "dissolve") {
-        return MaterialKind::Dissolve;
-    }
-    if (name == "glow") {
-        return MaterialKind::Glow;
+    case 4:
+        if (name == "glow") {
+            return MaterialKind::Glow;
+        }
+        break;
+    case 5:
+        if (name == "unlit") {
+            return MaterialKind::Unlit;
+        }
+        break;
+    case 8:
+        if (name == "standard") {
+            return MaterialKind::Standard;
+        }
+        if (name == "dissolve") {
+            return MaterialKind::Dissolve;
+        }
+        break;
+    default:
+        break;
     }
     if (known) {
         *known = false;
@@ -154,23 +167,33 @@ void FrameBuilder::build(Engine& engine, const CameraView& camera, const Quality
     const Frustum light_frustum(light_view_projection ? *light_view_projection : Mat4(1.0f));
     const float max_distance = std::min(quality.draw_distance, camera.far_clip);
 
+    const ComponentType* renderer_type = &Renderer::static_type();
+    const ComponentType* mesh_type = &MeshHolder::static_type();
+    // Neighbouring objects mostly share a mesh: remember the last name looked up.
+    const std::string* last_mesh_name = nullptr;
+    int last_mesh = -1;
     for_each_active_object(engine, [&](SceneObject& obj) {
         Renderer* r = nullptr;
         MeshHolder* mh = nullptr;
+        // By type record rather than dynamic_cast: this runs for every object every frame.
         for (size_t i = 0; i < obj.component_count() && !(r && mh); ++i) {
             Component* c = obj.component(i);
-            if (!r) {
-                r = dynamic_cast<Renderer*>(c);
-            }
-            if (!mh) {
-                mh = dynamic_cast<MeshHolder*>(c);
+            const ComponentType* t = &c->type();
+            if (!r && t == renderer_type) {
+                r = static_cast<Renderer*>(c);
+            } else if (!mh && t == mesh_type) {
+                mh = static_cast<MeshHolder*>(c);
             }
         }
         if (!r || !mh || !r->is_active_and_enabled()) {
             return;
         }
         ++considered_;
-        int mesh = meshes_.find_or_load(mh->mesh);
+        if (!last_mesh_name || *last_mesh_name != mh->mesh) {
+            last_mesh = meshes_.find_or_load(mh->mesh);
+            last_mesh_name = &mh->mesh;
+        }
+        int mesh = last_mesh;
         if (mesh < 0) {
             return;
         }

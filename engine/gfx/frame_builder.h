@@ -83,9 +83,9 @@ class FrameBuilder {
 public:
     explicit FrameBuilder(MeshLibrary& meshes) : meshes_(meshes) {}
 
-    // Collects every active, enabled renderer with a mesh: within the draw distance, and in the
-    // camera's view or (for shadow casters) in the light's view. Sorted so that batches and shadow
-    // batches are contiguous runs of `instances()`.
+    // Collects every active, enabled engine::Renderer whose object has an engine::MeshHolder:
+    // within the draw distance, and in the camera's view or (for shadow casters) in the light's
+    // view. Sorted so that batches and shadow batches are contiguous runs of `instances()`.
     void build(Engine& engine, const CameraView& camera, const QualitySettings& quality,
                const Mat4* light_view_projection);
 

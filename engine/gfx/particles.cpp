@@ -36,10 +36,15 @@ Vec3 ParticleSim::random_unit() {
 }
 
 void ParticleSim::update(Engine& engine, float dt) {
+    const ComponentType* type = &ParticleSystem::static_type();
     for_each_active_object(engine, [&](SceneObject& obj) {
         for (size_t i = 0; i < obj.component_count(); ++i) {
-            auto* ps = dynamic_cast<ParticleSystem*>(obj.component(i));
-            if (ps && ps->is_active_and_enabled()) {
+            Component* c = obj.component(i);
+            if (&c->type() != type) {
+                continue;
+            }
+            auto* ps = static_cast<ParticleSystem*>(c);
+            if (ps->is_active_and_enabled()) {
                 update_emitter(*ps, ps->id(), obj.world_matrix(), dt);
             }
         }

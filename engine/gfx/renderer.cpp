@@ -197,6 +197,7 @@ struct Renderer::Impl {
     std::vector<Billboard> billboards;
     UiGeometry ui;
     FrameStats stats;
+    double build_ms = 0.0;
     int draw_calls = 0;
 
     explicit Impl(const RendererOptions& o) : options(o), meshes(o.mesh_dir) {}
@@ -518,6 +519,12 @@ void Renderer::set_present(bool on) {
 
 int Renderer::draw_calls() const { return impl_ ? impl_->stats.draw_calls : 0; }
 
+void Renderer::finish() {
+    if (impl_) {
+        glFinish();
+    }
+}
+
 const FrameStats& Renderer::stats() const {
     static const FrameStats none;
     return impl_ ? impl_->stats : none;
@@ -543,6 +550,7 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    auto build_start = std::chrono::steady_clock::now();
     // Particles move on game time, once per engine frame however often the frame is drawn.
     if (engine.time().frame != particle_frame) {
         particle_frame = engine.time().frame;
@@ -550,6 +558,7 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
     }
     if (!cam || !cam->object()) {
         builder.clear();
+        billboards.clear();
         return;
     }
     CameraView view = camera_view(*cam, static_cast<float>(w) / static_cast<float>(h));
@@ -562,6 +571,9 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
                                           shadow_size);
     }
     builder.build(engine, view, quality, shadows ? &light_vp : nullptr);
+    billboards.clear();
+    particles.collect(billboards);
+    build_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - build_start).count();
     const auto& inst = builder.instances();
     stream_upload(GL_ARRAY_BUFFER, instance_vbo, instance_capacity, inst.data(),
                   static_cast<GLsizeiptr>(inst.size() * sizeof(InstanceData)));
@@ -647,8 +659,6 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
     glDepthMask(GL_FALSE);
     draw_batches(true);
 
-    billboards.clear();
-    particles.collect(billboards);
     if (!billboards.empty()) {
         static_assert(sizeof(Billboard) == 8 * sizeof(float));
         stream_upload(GL_ARRAY_BUFFER, particle_vbo, particle_capacity, billboards.data(),
@@ -672,7 +682,9 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
 }
 
 void Renderer::Impl::draw_ui(const UiDrawList& list, int w, int h) {
+    auto build_start = std::chrono::steady_clock::now();
     ui.build(list, font.loaded() ? &font : nullptr);
+    build_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - build_start).count();
     if (ui.vertices().empty()) {
         return;
     }
@@ -713,6 +725,7 @@ void Renderer::render(Engine& engine, const UiDrawList& ui, int width, int heigh
     width = std::max(1, width);
     height = std::max(1, height);
     r.draw_calls = 0;
+    r.build_ms = 0.0;
     const QualitySettings quality = quality_settings(engine.quality_level());
     if (!r.ensure_targets(width, height, quality.msaa_samples)) {
         return;
@@ -739,6 +752,7 @@ void Renderer::render(Engine& engine, const UiDrawList& ui, int width, int heigh
     r.stats.shadow_batches = r.shadow_size > 0 ? r.builder.shadow_batches().size() : 0;
     r.stats.particles = r.billboards.size();
     r.stats.ui_quads = r.ui.quad_count();
+    r.stats.build_ms = r.build_ms;
     r.stats.cpu_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 

@@ -32,8 +32,10 @@ struct FrameStats {
     size_t shadow_batches = 0;
     size_t particles = 0;
     size_t ui_quads = 0;
-    // CPU time spent building and submitting the frame, in milliseconds.
+    // CPU time spent building and submitting the frame, in milliseconds; `build_ms` of it went to
+    // walking the scene and making the instance, particle and UI data, the rest to GL calls.
     double cpu_ms = 0.0;
+    double build_ms = 0.0;
 };
 
 class Renderer {
@@ -56,6 +58,9 @@ public:
     void set_present(bool on);
 
     int draw_calls() const;
+    // Waits until the GPU has finished every frame submitted (benchmarks use it to keep the GPU's
+    // time apart from ours).
+    void finish();
     const FrameStats& stats() const;
 
     // The last frame as RGBA rows, top row first. False before the first frame.
