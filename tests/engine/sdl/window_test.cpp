@@ -124,4 +124,17 @@ TEST_F(WindowTest, TheScreenSaverFollowsTheSleepTimeOut) {
     EXPECT_TRUE(SDL_IsScreenSaverEnabled());
 }
 
+TEST_F(WindowTest, GamepadsComingAndGoingThatCannotBeOpenedAreHarmless) {
+    SDL_Event added{};
+    added.type = SDL_CONTROLLERDEVICEADDED;
+    added.cdevice.which = 42;
+    push(added);
+    SDL_Event removed{};
+    removed.type = SDL_CONTROLLERDEVICEREMOVED;
+    removed.cdevice.which = 42;
+    push(removed);
+    world.step();
+    EXPECT_EQ(window.input_mapper().gamepads_seen(), 0u);
+}
+
 } // namespace
