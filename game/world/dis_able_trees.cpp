@@ -5,7 +5,9 @@
 
 namespace game {
 
-void DisAbleTrees::on_first_frame() { object()->set_active(false); }
+void DisAbleTrees::on_first_frame() {
+    object()->set_active(false);
+}
 
 BB_REGISTER_COMPONENT(DisAbleTrees)
 

@@ -3,7 +3,9 @@
 
 namespace game {
 
-void PlayEffect::visit(engine::FieldVisitor& v) { v.field("thisEffect", thisEffect, engine::Need::Required); }
+void PlayEffect::visit(engine::FieldVisitor& v) {
+    v.field("thisEffect", thisEffect, engine::Need::Required);
+}
 
 void PlayEffect::on_created() {
     if (engine::ParticleSystem* effect = thisEffect.get()) {

@@ -5,11 +5,17 @@
 
 namespace game {
 
-void TreeGrow::visit(engine::FieldVisitor& v) { v.field("Tree", Tree); }
+void TreeGrow::visit(engine::FieldVisitor& v) {
+    v.field("Tree", Tree);
+}
 
-void TreeGrow::methods(engine::MethodTable& m) { m.add("Replace", &TreeGrow::Replace); }
+void TreeGrow::methods(engine::MethodTable& m) {
+    m.add("Replace", &TreeGrow::Replace);
+}
 
-void TreeGrow::on_first_frame() { invoke("Replace", kGrowTime); }
+void TreeGrow::on_first_frame() {
+    invoke("Replace", kGrowTime);
+}
 
 void TreeGrow::Replace() {
     engine::SceneObject* tree = Tree.get();

@@ -16,7 +16,9 @@ void Zumo_DeactivateByTime::methods(engine::MethodTable& m) {
     m.add("DeactivateThis", &Zumo_DeactivateByTime::DeactivateThis);
 }
 
-void Zumo_DeactivateByTime::on_enabled() { canUpdateState = true; }
+void Zumo_DeactivateByTime::on_enabled() {
+    canUpdateState = true;
+}
 
 void Zumo_DeactivateByTime::on_frame() {
     if (!canUpdateState) {
@@ -34,7 +36,9 @@ void Zumo_DeactivateByTime::DeactivateThis() {
     }
 }
 
-void Zumo_DeactivateByTime::on_trigger_enter(engine::Collider& other) { apply_power_hit(other, _ExplodObject); }
+void Zumo_DeactivateByTime::on_trigger_enter(engine::Collider& other) {
+    apply_power_hit(other, _ExplodObject);
+}
 
 BB_REGISTER_COMPONENT(Zumo_DeactivateByTime)
 
