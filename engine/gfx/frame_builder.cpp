@@ -124,15 +124,19 @@ namespace {
 struct Fields {
     bool transparent = false;
     bool casts = false;
+    bool mirrored = false;
     int mesh = 0;
     MaterialKind material = MaterialKind::Standard;
 };
 
-// Key order: opaque before transparent, then mesh, then shadow casters first, then material. That
-// keeps every mesh's casters in one contiguous run across materials, for the shadow pass.
-uint32_t sort_key(bool transparent, int mesh, bool casts, MaterialKind material, uint32_t mesh_count) {
+// Key order: opaque before transparent, then mesh, then shadow casters first, then mirrored, then
+// material. That keeps every mesh's casters in one contiguous run across materials, for the shadow
+// pass.
+uint32_t sort_key(bool transparent, int mesh, bool casts, bool mirrored, MaterialKind material,
+                  uint32_t mesh_count) {
     uint32_t k = (transparent ? 1u : 0u) * mesh_count + static_cast<uint32_t>(mesh);
     k = k * 2u + (casts ? 0u : 1u);
+    k = k * 2u + (mirrored ? 1u : 0u);
     return k * kMaterialKinds + static_cast<uint32_t>(material);
 }
 
@@ -140,6 +144,8 @@ Fields fields_of(uint32_t key, uint32_t mesh_count) {
     Fields f;
     f.material = static_cast<MaterialKind>(key % kMaterialKinds);
     key /= kMaterialKinds;
+    f.mirrored = (key % 2u) == 1u;
+    key /= 2u;
     f.casts = (key % 2u) == 0u;
     key /= 2u;
     f.mesh = static_cast<int>(key % mesh_count);
@@ -207,6 +213,7 @@ void FrameBuilder::build(Engine& engine, const CameraView& camera, const Quality
         }
         Pending p;
         p.mesh = mesh;
+        p.mirrored = glm::determinant(glm::mat3(m)) < 0.0f;
         p.transparent = r->color.a < 0.999f;
         p.casts = r->cast_shadows && light_view_projection && !p.transparent;
         if (!view_frustum.intersects_sphere(centre, radius) &&
@@ -237,10 +244,10 @@ void FrameBuilder::build(Engine& engine, const CameraView& camera, const Quality
 
     // Keys are made after the walk: meshes loaded during it change the mesh count.
     const auto mesh_count = static_cast<uint32_t>(std::max<size_t>(1, meshes_.size()));
-    const uint32_t buckets = 2u * mesh_count * 2u * kMaterialKinds;
+    const uint32_t buckets = 2u * mesh_count * 2u * 2u * kMaterialKinds;
     bucket_start_.assign(buckets + 1, 0);
     for (Pending& p : pending_) {
-        p.key = sort_key(p.transparent, p.mesh, p.casts, p.material, mesh_count);
+        p.key = sort_key(p.transparent, p.mesh, p.casts, p.mirrored, p.material, mesh_count);
         ++bucket_start_[p.key + 1];
     }
     for (uint32_t b = 0; b < buckets; ++b) {
@@ -260,7 +267,7 @@ void FrameBuilder::build(Engine& engine, const CameraView& camera, const Quality
             continue;
         }
         Fields f = fields_of(b, mesh_count);
-        batches_.push_back({f.mesh, f.material, f.transparent, f.casts, bucket_start_[b], n});
+        batches_.push_back({f.mesh, f.material, f.transparent, f.casts, f.mirrored, bucket_start_[b], n});
         if (f.casts) {
             if (shadow_batches_.empty() || shadow_batches_.back().mesh != f.mesh) {
                 shadow_batches_.push_back({f.mesh, false, bucket_start_[b], 0});

@@ -40,6 +40,8 @@ struct Batch {
     MaterialKind material = MaterialKind::Standard;
     bool transparent = false;
     bool casts_shadows = false;
+    // Mirrored by a negative scale: its triangles wind the other way on screen.
+    bool mirrored = false;
     uint32_t first = 0;
     uint32_t count = 0;
 };
@@ -106,6 +108,7 @@ private:
         MaterialKind material = MaterialKind::Standard;
         bool transparent = false;
         bool casts = false;
+        bool mirrored = false;
         InstanceData data;
     };
 

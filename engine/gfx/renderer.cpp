@@ -592,6 +592,8 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
+        // Both sides: mirrored casters share the mesh's run, and open meshes (a plane) still cast.
+        glDisable(GL_CULL_FACE);
         glUseProgram(shadow_program);
         glUniformMatrix4fv(shu.light_vp, 1, GL_FALSE, glm::value_ptr(light_vp));
         for (const ShadowBatch& b : builder.shadow_batches()) {
@@ -608,6 +610,7 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
             ++draw_calls;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_CULL_FACE);
         glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(0, 0, w, h);
     }
@@ -644,6 +647,7 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
             } else {
                 glEnable(GL_CULL_FACE);
             }
+            glFrontFace(b.mirrored ? GL_CCW : GL_CW);
             glBindVertexArray(gm->vao);
             glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
             set_instance_attributes(b.first);
@@ -678,6 +682,7 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    glFrontFace(GL_CW);
     glBindVertexArray(0);
 }
 

@@ -151,6 +151,19 @@ TEST_F(FrameBuilding, TransparentObjectsAreDrawnLastAndCastNoShadow) {
     EXPECT_EQ(builder.shadow_batches()[0].count, 1u);
 }
 
+TEST_F(FrameBuilding, MirroredObjectsGetTheirOwnBatchInsideTheMeshsShadowRun) {
+    shape("box", {0, 0, 0});
+    shape("box", {2, 0, 0})->object()->set_local_scale({-1.0f, 1.0f, 1.0f});
+    shape("box", {4, 0, 0})->object()->set_local_scale({-1.0f, -1.0f, 1.0f});
+    build();
+    ASSERT_EQ(builder.batches().size(), 2u);
+    EXPECT_FALSE(builder.batches()[0].mirrored);
+    EXPECT_EQ(builder.batches()[0].count, 2u) << "two flips make no mirror";
+    EXPECT_TRUE(builder.batches()[1].mirrored);
+    ASSERT_EQ(builder.shadow_batches().size(), 1u);
+    EXPECT_EQ(builder.shadow_batches()[0].count, 3u);
+}
+
 TEST_F(FrameBuilding, DissolvingRenderersUseTheDissolveMaterialWithTheirAmountAndEdge) {
     auto* r = shape("box", {0, 0, 0});
     r->dissolve = 0.3f;

@@ -147,6 +147,16 @@ TEST_F(Drawing, ALitBoxIsBrighterOnItsSunnySide) {
     EXPECT_GT(dark.r, 20) << "but the ambient light it has";
 }
 
+TEST_F(Drawing, AMirroredBoxShowsItsOutsideLitTheSameWay) {
+    auto* box = shape("box", {0, 0, 0}, {2, 2, 2}, {0.8f, 0.8f, 0.8f, 1.0f}, "standard");
+    world->render_settings().light_direction = {0.3f, -0.4f, 1.0f};
+    draw();
+    Pixel plain = centre();
+    box->object()->set_local_scale({-2.0f, 2.0f, 2.0f});
+    draw();
+    EXPECT_NEAR(centre().luma(), plain.luma(), 3);
+}
+
 TEST_F(Drawing, FogShiftsAFarBoxTowardTheFogColour) {
     auto& rs = world->render_settings();
     rs.fog_color = {0.0f, 1.0f, 0.0f, 1.0f};
