@@ -38,7 +38,7 @@ bool is_in_mode(FOM m) {
 void DispersePlayer::visit(engine::FieldVisitor& v) {
     v.field("disperseScript", disperseScript);
     v.field("executionInterval", executionInterval);
-    v.field("effects", effects, engine::Need::Required);
+    v.field("effects", effects);
     v.field("maxPartilceMultiplier", maxPartilceMultiplier);
     v.field_enum("fadingMode", fadingMode, kFomNames, kFomCount);
     v.field("fadingDelay", fadingDelay);
@@ -75,6 +75,10 @@ void DispersePlayer::PlayAction() {
     }
     engine::SceneObject* particles = effects.get();
     effect->particle_template = particles ? particles->get_component<engine::ParticleSystem>() : nullptr;
+    if (!effect->particle_template) {
+        // The run still fades its targets, only without particles.
+        engine::log_warning(describe() + ": effects carries no ParticleSystem");
+    }
     effect->particle_multiplier = maxPartilceMultiplier;
     FOMConvert();
     if (!materialSubstitute.empty()) {

@@ -183,6 +183,16 @@ TEST_F(DispersePlayerTest, GoRunsTheEffectOnceOnTheFirstFrameThenFlipsTheModeTwo
     EXPECT_TRUE(world.error_lines().empty());
 }
 
+TEST_F(DispersePlayerTest, WithoutAParticleObjectTheRunFadesWithoutParticlesAndSaysSo) {
+    driver->effects = nullptr;
+    driver->fadingMode = FOM::outInstantly;
+    driver->PlayAction();
+    EXPECT_TRUE(world.logged_containing("effects carries no ParticleSystem"));
+    EXPECT_EQ(effect->particle_template.get(), nullptr);
+    world.advance(0.6);
+    EXPECT_TRUE(all_visible(false));
+}
+
 TEST_F(DispersePlayerTest, PlayActionWithoutAnEffectIsALoggedErrorNotACrash) {
     driver->disperseScript = nullptr;
     driver->PlayAction();
@@ -215,15 +225,6 @@ TEST(DispersePlayerFile, ModesAreWrittenByNameAndTheDriverRunsWhatTheFileSays) {
     world.advance(2.1);
     EXPECT_TRUE(body->enabled());
     EXPECT_EQ(driver->fadingMode, FOM::outInstantly);
-}
-
-TEST(DispersePlayerFile, LeavingTheParticleObjectOutRefusesTheFile) {
-    TestWorld world;
-    std::string error;
-    EXPECT_FALSE(world->system<engine::SceneFiles>().load_scene_text(
-        R"({"objects": [{"name": "Disperse", "components": [{"type": "DispersePlayer"}]}]})", "Disperse.json",
-        &error));
-    EXPECT_NE(error.find("effects"), std::string::npos) << error;
 }
 
 } // namespace
