@@ -28,7 +28,8 @@ void base(engine::Engine& e, engine::Vec3 centre, engine::Color tint) {
             engine::Vec3 p = centre + engine::Vec3(static_cast<float>(i) * 5.0f - 10.0f, h * 0.5f,
                                                    static_cast<float>(j) * 5.0f - 7.5f);
             float shade = 0.75f + 0.05f * static_cast<float>((i + j) % 5);
-            shape(e, "box", p, engine::Vec3(3.0f, h, 3.0f), {tint.r * shade, tint.g * shade, tint.b * shade, 1.0f});
+            shape(e, "box", p, engine::Vec3(3.0f, h, 3.0f),
+                  {tint.r * shade, tint.g * shade, tint.b * shade, 1.0f});
         }
     }
     shape(e, "cylinder", centre + engine::Vec3(14.0f, 5.0f, 0.0f), engine::Vec3(2.5f, 5.0f, 2.5f),
@@ -146,17 +147,18 @@ engine::UiDrawList demo_hud(int width, int height, float time) {
         float r = 60.0f * s;
         quad({cx - r, cy - r}, {cx + r, cy + r}, {0.1f, 0.1f, 0.12f, 0.6f}, "circle");
         float fill = std::fmod(0.35f + 0.4f * static_cast<float>(i) + time * 0.1f, 1.0f);
-        quad({cx - r, cy - r}, {cx + r, cy + r}, {1.0f, 0.65f, 0.1f, 0.85f}, "circle", engine::FillMethod::Radial360,
-             fill);
-        quad({cx - r * 0.8f, cy - r * 0.8f}, {cx + r * 0.8f, cy + r * 0.8f}, {0.12f, 0.14f, 0.18f, 0.95f}, "circle");
+        quad({cx - r, cy - r}, {cx + r, cy + r}, {1.0f, 0.65f, 0.1f, 0.85f}, "circle",
+             engine::FillMethod::Radial360, fill);
+        quad({cx - r * 0.8f, cy - r * 0.8f}, {cx + r * 0.8f, cy + r * 0.8f}, {0.12f, 0.14f, 0.18f, 0.95f},
+             "circle");
         text({cx - r, cy - r}, {cx + r, cy + r}, powers[i], 22.0f * s, white, 0, 0);
     }
     // The stick.
     quad({40.0f * s, h - 240.0f * s}, {240.0f * s, h - 40.0f * s}, {1.0f, 1.0f, 1.0f, 0.5f}, "joystick");
     quad({105.0f * s, h - 175.0f * s}, {175.0f * s, h - 105.0f * s}, {1.0f, 1.0f, 1.0f, 0.7f}, "circle");
     // A message line.
-    quad({w * 0.5f - 330.0f * s, h - 150.0f * s}, {w * 0.5f + 330.0f * s, h - 96.0f * s}, {0.0f, 0.0f, 0.0f, 0.45f},
-         "button");
+    quad({w * 0.5f - 330.0f * s, h - 150.0f * s}, {w * 0.5f + 330.0f * s, h - 96.0f * s},
+         {0.0f, 0.0f, 0.0f, 0.45f}, "button");
     text({w * 0.5f - 330.0f * s, h - 150.0f * s}, {w * 0.5f + 330.0f * s, h - 96.0f * s},
          "The first base is in ruins. Heal its land!", 24.0f * s, {1.0f, 0.92f, 0.6f, 1.0f}, 0, 0);
     return list;

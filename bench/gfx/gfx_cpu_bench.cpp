@@ -28,8 +28,8 @@ struct BlockField {
         for (int k = 0; k < 5; ++k) {
             meshes.add("block" + std::to_string(k), engine::gfx::make_box());
         }
-        const char* mesh_names[] = {"box", "cylinder", "cone", "sphere", "capsule",
-                                    "block0", "block1", "block2", "block3", "block4"};
+        const char* mesh_names[] = {"box",    "cylinder", "cone",   "sphere", "capsule",
+                                    "block0", "block1",   "block2", "block3", "block4"};
         const char* materials[] = {"standard", "unlit", "glow", "dissolve"};
         cam = eng.create_object("Camera");
         camera = cam->add_component<engine::Camera>();
@@ -37,7 +37,8 @@ struct BlockField {
         cam->look_at({0.0f, 0.0f, 60.0f});
         for (int i = 0; i < 4000; ++i) {
             auto* obj = eng.create_object("Block");
-            obj->set_local_position({static_cast<float>(i % 80) * 2.5f - 100.0f, 0.5f, static_cast<float>(i / 80) * 2.5f});
+            obj->set_local_position(
+                {static_cast<float>(i % 80) * 2.5f - 100.0f, 0.5f, static_cast<float>(i / 80) * 2.5f});
             obj->add_component<engine::MeshHolder>()->mesh = mesh_names[i % 10];
             obj->add_component<engine::Renderer>()->material = materials[(i / 10) % 4];
         }
@@ -54,8 +55,8 @@ void BM_FrameBuild4000(benchmark::State& state) {
     const auto q = engine::gfx::quality_settings(2);
     for (auto _ : state) {
         engine::gfx::CameraView view = engine::gfx::camera_view(*field.camera, 16.0f / 9.0f);
-        engine::Mat4 light = engine::gfx::shadow_view_projection(view, {-0.4f, -1.0f, -0.3f}, q.shadow_distance,
-                                                                 q.shadow_map_size);
+        engine::Mat4 light = engine::gfx::shadow_view_projection(view, {-0.4f, -1.0f, -0.3f},
+                                                                 q.shadow_distance, q.shadow_map_size);
         builder.build(field.eng, view, q, &light);
         benchmark::DoNotOptimize(builder.instances().data());
     }

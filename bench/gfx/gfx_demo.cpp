@@ -84,8 +84,9 @@ int main(int argc, char** argv) {
     Uint64 last = SDL_GetPerformanceCounter();
     for (int frame = 0; frames < 0 || frame < frames; ++frame) {
         Uint64 now = SDL_GetPerformanceCounter();
-        float dt = frames >= 0 ? 1.0f / 60.0f
-                               : static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency());
+        float dt = frames >= 0
+                       ? 1.0f / 60.0f
+                       : static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency());
         last = now;
         eng.step(dt);
         if (window.quit_requested() || eng.input().key_down("escape")) {

@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
     cam->add_component<engine::Camera>();
     for (int i = 0; i < 4000; ++i) {
         auto* obj = eng.create_object("Block");
-        obj->set_local_position({static_cast<float>(i % 80) * 2.5f - 100.0f, 0.5f, static_cast<float>(i / 80) * 2.5f});
+        obj->set_local_position(
+            {static_cast<float>(i % 80) * 2.5f - 100.0f, 0.5f, static_cast<float>(i / 80) * 2.5f});
         obj->set_local_scale({1.5f, 1.0f + static_cast<float>(i % 7) * 0.4f, 1.5f});
         obj->add_component<engine::MeshHolder>()->mesh = meshes[static_cast<size_t>(i % 10)];
         auto* r = obj->add_component<engine::Renderer>();
@@ -135,7 +136,8 @@ int main(int argc, char** argv) {
         renderer.render(eng, ui, width, height);
         auto g0 = std::chrono::steady_clock::now();
         renderer.finish();
-        double gpu_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g0).count();
+        double gpu_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g0).count();
         // The first frames compile shaders and fill caches; they are not the steady state.
         if (f >= 10) {
             cpu.push_back(renderer.stats().cpu_ms);
@@ -151,12 +153,14 @@ int main(int argc, char** argv) {
         mean += c / static_cast<double>(cpu.size());
     }
     int max_calls = calls.empty() ? 0 : *std::max_element(calls.begin(), calls.end());
-    std::printf("gfx_frame_bench: %dx%d quality %d, %zu of 4000 objects drawn in %zu batches\n", width, height,
-                quality, instances, batches);
+    std::printf("gfx_frame_bench: %dx%d quality %d, %zu of 4000 objects drawn in %zu batches\n", width,
+                height, quality, instances, batches);
     std::printf("  draw calls per frame: %d (goal < 60)\n", max_calls);
     std::printf("  CPU ms to build and submit a frame: median %.3f, p95 %.3f, mean %.3f (goal < 2)\n",
                 percentile(cpu, 0.5), percentile(cpu, 0.95), mean);
-    std::printf("    of which building (scene walk, sort, UI and particle data): median %.3f\n", percentile(build, 0.5));
-    std::printf("  GPU ms after submission (waiting for the rasteriser): median %.3f\n", percentile(gpu, 0.5));
+    std::printf("    of which building (scene walk, sort, UI and particle data): median %.3f\n",
+                percentile(build, 0.5));
+    std::printf("  GPU ms after submission (waiting for the rasteriser): median %.3f\n",
+                percentile(gpu, 0.5));
     return 0;
 }

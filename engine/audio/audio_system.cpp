@@ -22,7 +22,8 @@ template <class F> void walk_all(SceneObject& obj, F& fn) {
 } // namespace
 
 AudioSystem::AudioSystem(Engine& engine)
-    : engine_(engine), device_(std::make_unique<RecordingAudioDevice>()), alive_(std::make_shared<bool>(true)) {
+    : engine_(engine), device_(std::make_unique<RecordingAudioDevice>()),
+      alive_(std::make_shared<bool>(true)) {
     clips_.add_synthesised(device_->sample_rate());
     std::weak_ptr<bool> alive = alive_;
     engine_.add_focus_listener([this, alive](bool focused) {
@@ -52,7 +53,9 @@ void AudioSystem::set_device(std::unique_ptr<AudioDevice> device) {
     device_->with_mixer([paused](Mixer& m) { m.set_paused(paused); });
 }
 
-RecordingAudioDevice* AudioSystem::recorder() { return dynamic_cast<RecordingAudioDevice*>(device_.get()); }
+RecordingAudioDevice* AudioSystem::recorder() {
+    return dynamic_cast<RecordingAudioDevice*>(device_.get());
+}
 
 size_t AudioSystem::tracked_voices() const {
     size_t n = 0;

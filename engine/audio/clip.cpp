@@ -61,7 +61,9 @@ void finish(AudioClip& c, float peak, bool fade_edges = true) {
     }
 }
 
-double note_hz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+double note_hz(int midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
 
 } // namespace
 
@@ -71,7 +73,8 @@ AudioClip synthesise_click(int rate) {
     for (size_t i = 0; i < c.samples.size(); ++i) {
         double t = static_cast<double>(i) / rate;
         double env = std::exp(-t * 140.0);
-        c.samples[i] = static_cast<float>(env * (std::sin(kTau * 1800.0 * t) * 0.8 + noise.next() * 0.25 * std::exp(-t * 600.0)));
+        c.samples[i] = static_cast<float>(
+            env * (std::sin(kTau * 1800.0 * t) * 0.8 + noise.next() * 0.25 * std::exp(-t * 600.0)));
     }
     finish(c, 0.7f);
     return c;
@@ -191,7 +194,8 @@ AudioClip synthesise_music(int rate) {
                 }
                 add(t0, 0.2, [&burst, rate](double t) {
                     size_t k = std::min(burst.size() - 1, static_cast<size_t>(t * rate));
-                    return 0.22 * std::exp(-t * 22.0) * burst[k] + 0.12 * std::exp(-t * 30.0) * std::sin(kTau * 190.0 * t);
+                    return 0.22 * std::exp(-t * 22.0) * burst[k] +
+                           0.12 * std::exp(-t * 30.0) * std::sin(kTau * 190.0 * t);
                 });
             }
             for (int h = 0; h < 2; ++h) {

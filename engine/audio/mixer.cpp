@@ -77,10 +77,13 @@ void Mixer::stop_all() {
 }
 
 bool Mixer::is_playing(uint32_t id) const {
-    return std::any_of(voices_.begin(), voices_.end(), [id](const Voice& v) { return v.id == id && !v.stopping; });
+    return std::any_of(voices_.begin(), voices_.end(),
+                       [id](const Voice& v) { return v.id == id && !v.stopping; });
 }
 
-void Mixer::set_master_gain(float gain) { master_ = std::isfinite(gain) ? std::clamp(gain, 0.0f, 4.0f) : 1.0f; }
+void Mixer::set_master_gain(float gain) {
+    master_ = std::isfinite(gain) ? std::clamp(gain, 0.0f, 4.0f) : 1.0f;
+}
 
 bool Mixer::mix_voice(Voice& v, float* out, size_t frames) {
     const AudioClip& c = *v.clip;

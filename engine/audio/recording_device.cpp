@@ -25,8 +25,8 @@ void RecordingAudioDevice::advance(float real_dt) {
 }
 
 int RecordingAudioDevice::count(const std::string& clip) const {
-    return static_cast<int>(std::count_if(played_.begin(), played_.end(),
-                                          [&](const PlayedSound& p) { return p.clip == clip; }));
+    return static_cast<int>(
+        std::count_if(played_.begin(), played_.end(), [&](const PlayedSound& p) { return p.clip == clip; }));
 }
 
 } // namespace engine::audio

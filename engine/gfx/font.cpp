@@ -158,8 +158,8 @@ float Font::kerning(const Glyph& left, const Glyph& right) {
     if (!loaded_ || left.index == 0 || right.index == 0) {
         return 0.0f;
     }
-    uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(left.index)) << 32) |
-                   static_cast<uint32_t>(right.index);
+    uint64_t key =
+        (static_cast<uint64_t>(static_cast<uint32_t>(left.index)) << 32) | static_cast<uint32_t>(right.index);
     auto it = kerning_.find(key);
     if (it != kerning_.end()) {
         return it->second;

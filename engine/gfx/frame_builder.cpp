@@ -55,7 +55,8 @@ CameraView camera_view(const Camera& camera, float aspect) {
     v.eye = obj->position();
     v.forward = obj->forward();
     v.view = glm::lookAtLH(v.eye, v.eye + v.forward, obj->up());
-    v.fov_degrees = std::clamp(std::isfinite(camera.field_of_view) ? camera.field_of_view : 60.0f, 1.0f, 179.0f);
+    v.fov_degrees =
+        std::clamp(std::isfinite(camera.field_of_view) ? camera.field_of_view : 60.0f, 1.0f, 179.0f);
     v.near_clip = std::max(std::isfinite(camera.near_clip) ? camera.near_clip : 0.3f, 0.01f);
     v.far_clip = std::max(std::isfinite(camera.far_clip) ? camera.far_clip : 1000.0f, v.near_clip + 0.01f);
     v.aspect = aspect > 0.0f && std::isfinite(aspect) ? aspect : 1.0f;
@@ -65,7 +66,8 @@ CameraView camera_view(const Camera& camera, float aspect) {
 }
 
 Mat4 shadow_view_projection(const CameraView& camera, Vec3 light_direction, float distance, int map_size) {
-    Vec3 dir = glm::length(light_direction) > 1e-6f ? glm::normalize(light_direction) : Vec3(0.0f, -1.0f, 0.0f);
+    Vec3 dir =
+        glm::length(light_direction) > 1e-6f ? glm::normalize(light_direction) : Vec3(0.0f, -1.0f, 0.0f);
     distance = std::max(distance, camera.near_clip + 0.01f);
     // The smallest sphere around the part of the view frustum between the near clip and `distance`:
     // its centre lies on the view axis where the near and far corners are equally far.
@@ -76,7 +78,8 @@ Mat4 shadow_view_projection(const CameraView& camera, Vec3 light_direction, floa
     float rf2 = zf * zf * t * t * (1.0f + camera.aspect * camera.aspect);
     float c = std::clamp((zf * zf + rf2 - zn * zn - rn2) / (2.0f * (zf - zn)), zn, zf);
     // Grown by two texels: snapping below moves the centre by up to one.
-    float radius = std::sqrt((zf - c) * (zf - c) + rf2) * (1.0f + 2.0f / static_cast<float>(std::max(1, map_size)));
+    float radius =
+        std::sqrt((zf - c) * (zf - c) + rf2) * (1.0f + 2.0f / static_cast<float>(std::max(1, map_size)));
     Vec3 centre = camera.eye + camera.forward * c;
 
     Vec3 up = std::fabs(dir.y) > 0.99f ? Vec3(0.0f, 0.0f, 1.0f) : Vec3(0.0f, 1.0f, 0.0f);

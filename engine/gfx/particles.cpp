@@ -17,7 +17,9 @@ Color lerp_color(const Color& a, const Color& b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float finite_or(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
 } // namespace
 

@@ -277,7 +277,8 @@ bool Renderer::Impl::ensure_targets(int w, int h, int samples) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaa_depth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             // Some drivers refuse a sample count they advertise; drawing without it beats not drawing.
-            log_warning("gfx: " + std::to_string(samples) + "x multisampling unavailable, drawing without it");
+            log_warning("gfx: " + std::to_string(samples) +
+                        "x multisampling unavailable, drawing without it");
             GLuint r2[] = {msaa_color, msaa_depth};
             glDeleteRenderbuffers(2, r2);
             glDeleteFramebuffers(1, &msaa_fbo);
@@ -367,8 +368,8 @@ GpuMesh* Renderer::Impl::gpu_mesh(int id) {
     }
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)),
+                 interleaved.data(), GL_STATIC_DRAW);
     const GLsizei stride = 8 * sizeof(float);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
@@ -412,7 +413,8 @@ bool Renderer::init(int width, int height, std::string* error, const RendererOpt
     // GLEW reports "no GLX display" for an EGL context although every entry point loaded; the draw
     // calls below are the real test.
     if (glew != GLEW_OK && glGenVertexArrays == nullptr) {
-        return fail(std::string("gfx: cannot load OpenGL: ") + reinterpret_cast<const char*>(glewGetErrorString(glew)));
+        return fail(std::string("gfx: cannot load OpenGL: ") +
+                    reinterpret_cast<const char*>(glewGetErrorString(glew)));
     }
     // glewInit on a core context leaves a harmless GL_INVALID_ENUM behind.
     while (glGetError() != GL_NO_ERROR) {
@@ -435,9 +437,9 @@ bool Renderer::init(int width, int height, std::string* error, const RendererOpt
     }
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     GLuint sp = r.scene_program;
-    r.su = {u(sp, "u_view_proj"), u(sp, "u_light_vp"), u(sp, "u_material"),     u(sp, "u_eye"),
-            u(sp, "u_light_dir"), u(sp, "u_light_color"), u(sp, "u_ambient"),  u(sp, "u_fog"),
-            u(sp, "u_fog_color"), u(sp, "u_shadows"),   u(sp, "u_shadow_texel"), u(sp, "u_shadow_map")};
+    r.su = {u(sp, "u_view_proj"), u(sp, "u_light_vp"),    u(sp, "u_material"),     u(sp, "u_eye"),
+            u(sp, "u_light_dir"), u(sp, "u_light_color"), u(sp, "u_ambient"),      u(sp, "u_fog"),
+            u(sp, "u_fog_color"), u(sp, "u_shadows"),     u(sp, "u_shadow_texel"), u(sp, "u_shadow_map")};
     r.shu = {u(r.shadow_program, "u_light_vp"), u(r.shadow_program, "u_cut")};
     GLuint pp = r.particle_program;
     r.pu = {u(pp, "u_view_proj"), u(pp, "u_cam_right"), u(pp, "u_cam_up"),
@@ -461,7 +463,8 @@ bool Renderer::init(int width, int height, std::string* error, const RendererOpt
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
     glVertexAttribDivisor(1, 1);
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(4 * sizeof(float)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                          reinterpret_cast<const void*>(4 * sizeof(float)));
     glVertexAttribDivisor(2, 1);
 
     // UI.
@@ -477,14 +480,16 @@ bool Renderer::init(int width, int height, std::string* error, const RendererOpt
     const GLint sizes[] = {2, 2, 4, 4, 4};
     for (GLuint i = 0; i < 5; ++i) {
         glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, ui_stride, reinterpret_cast<const void*>(offsets[i]));
+        glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, ui_stride,
+                              reinterpret_cast<const void*>(offsets[i]));
     }
     glBindVertexArray(0);
 
     glGenTextures(1, &r.atlas);
     glBindTexture(GL_TEXTURE_2D, r.atlas);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasSize, Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasSize, Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -509,7 +514,9 @@ bool Renderer::init(int width, int height, std::string* error, const RendererOpt
     return true;
 }
 
-bool Renderer::ready() const { return impl_ && impl_->ready; }
+bool Renderer::ready() const {
+    return impl_ && impl_->ready;
+}
 
 void Renderer::set_present(bool on) {
     if (impl_) {
@@ -517,7 +524,9 @@ void Renderer::set_present(bool on) {
     }
 }
 
-int Renderer::draw_calls() const { return impl_ ? impl_->stats.draw_calls : 0; }
+int Renderer::draw_calls() const {
+    return impl_ ? impl_->stats.draw_calls : 0;
+}
 
 void Renderer::finish() {
     if (impl_) {
@@ -573,7 +582,8 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
     builder.build(engine, view, quality, shadows ? &light_vp : nullptr);
     billboards.clear();
     particles.collect(billboards);
-    build_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - build_start).count();
+    build_ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - build_start).count();
     const auto& inst = builder.instances();
     stream_upload(GL_ARRAY_BUFFER, instance_vbo, instance_capacity, inst.data(),
                   static_cast<GLsizeiptr>(inst.size() * sizeof(InstanceData)));
@@ -689,7 +699,8 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
 void Renderer::Impl::draw_ui(const UiDrawList& list, int w, int h) {
     auto build_start = std::chrono::steady_clock::now();
     ui.build(list, font.loaded() ? &font : nullptr);
-    build_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - build_start).count();
+    build_ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - build_start).count();
     if (ui.vertices().empty()) {
         return;
     }
@@ -779,7 +790,8 @@ bool Renderer::read_pixels(std::vector<uint8_t>& rgba, int& width, int& height) 
     // GL's rows run bottom-up.
     rgba.resize(flipped.size());
     for (int y = 0; y < height; ++y) {
-        std::memcpy(&rgba[static_cast<size_t>(y) * row], &flipped[static_cast<size_t>(height - 1 - y) * row], row);
+        std::memcpy(&rgba[static_cast<size_t>(y) * row], &flipped[static_cast<size_t>(height - 1 - y) * row],
+                    row);
     }
     // The frame's alpha is coverage, not transparency: a screenshot should be opaque.
     for (size_t i = 3; i < rgba.size(); i += 4) {

@@ -6,25 +6,25 @@ namespace {
 
 // The noise the dissolve material cuts by; object space, so the pattern sticks to a moving body.
 // Hashes without sin(): phones' sin() loses precision at large arguments.
-#define BB_NOISE_GLSL                                                                                  \
-    "float bb_hash(vec3 p) {\n"                                                                          \
-    "    p = fract(p * 0.1031);\n"                                                                       \
-    "    p += dot(p, p.zyx + 31.32);\n"                                                                  \
-    "    return fract((p.x + p.y) * p.z);\n"                                                             \
-    "}\n"                                                                                                \
-    "float bb_value_noise(vec3 p) {\n"                                                                   \
-    "    vec3 i = floor(p);\n"                                                                           \
-    "    vec3 f = fract(p);\n"                                                                           \
-    "    f = f * f * (3.0 - 2.0 * f);\n"                                                                 \
-    "    float a = mix(bb_hash(i), bb_hash(i + vec3(1, 0, 0)), f.x);\n"                                  \
-    "    float b = mix(bb_hash(i + vec3(0, 1, 0)), bb_hash(i + vec3(1, 1, 0)), f.x);\n"                  \
-    "    float c = mix(bb_hash(i + vec3(0, 0, 1)), bb_hash(i + vec3(1, 0, 1)), f.x);\n"                  \
-    "    float d = mix(bb_hash(i + vec3(0, 1, 1)), bb_hash(i + vec3(1, 1, 1)), f.x);\n"                  \
-    "    return mix(mix(a, b, f.y), mix(c, d, f.y), f.z);\n"                                             \
-    "}\n"                                                                                                \
-    "float bb_dissolve_noise(vec3 p) {\n"                                                                \
-    "    return 0.5 * bb_value_noise(p * 4.0) + 0.3 * bb_value_noise(p * 9.0) +\n"                       \
-    "           0.2 * bb_value_noise(p * 21.0);\n"                                                      \
+#define BB_NOISE_GLSL                                                                                        \
+    "float bb_hash(vec3 p) {\n"                                                                              \
+    "    p = fract(p * 0.1031);\n"                                                                           \
+    "    p += dot(p, p.zyx + 31.32);\n"                                                                      \
+    "    return fract((p.x + p.y) * p.z);\n"                                                                 \
+    "}\n"                                                                                                    \
+    "float bb_value_noise(vec3 p) {\n"                                                                       \
+    "    vec3 i = floor(p);\n"                                                                               \
+    "    vec3 f = fract(p);\n"                                                                               \
+    "    f = f * f * (3.0 - 2.0 * f);\n"                                                                     \
+    "    float a = mix(bb_hash(i), bb_hash(i + vec3(1, 0, 0)), f.x);\n"                                      \
+    "    float b = mix(bb_hash(i + vec3(0, 1, 0)), bb_hash(i + vec3(1, 1, 0)), f.x);\n"                      \
+    "    float c = mix(bb_hash(i + vec3(0, 0, 1)), bb_hash(i + vec3(1, 0, 1)), f.x);\n"                      \
+    "    float d = mix(bb_hash(i + vec3(0, 1, 1)), bb_hash(i + vec3(1, 1, 1)), f.x);\n"                      \
+    "    return mix(mix(a, b, f.y), mix(c, d, f.y), f.z);\n"                                                 \
+    "}\n"                                                                                                    \
+    "float bb_dissolve_noise(vec3 p) {\n"                                                                    \
+    "    return 0.5 * bb_value_noise(p * 4.0) + 0.3 * bb_value_noise(p * 9.0) +\n"                           \
+    "           0.2 * bb_value_noise(p * 21.0);\n"                                                           \
     "}\n"
 
 const char* kSceneVs = R"(
@@ -221,7 +221,8 @@ void main() {
     v_color = a_color;
     v_local = a_local;
     v_params = a_params;
-    gl_Position = vec4(a_position.x / u_screen.x * 2.0 - 1.0, 1.0 - a_position.y / u_screen.y * 2.0, 0.0, 1.0);
+    vec2 ndc = vec2(a_position.x / u_screen.x * 2.0 - 1.0, 1.0 - a_position.y / u_screen.y * 2.0);
+    gl_Position = vec4(ndc, 0.0, 1.0);
 }
 )";
 
@@ -292,7 +293,8 @@ void main() {
 
 std::string shader_prelude(bool gles) {
     if (gles) {
-        return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n"
+        return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp "
+               "sampler2DShadow;\n"
                "precision mediump sampler2D;\n";
     }
     return "#version 330 core\n";

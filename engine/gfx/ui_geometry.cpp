@@ -36,8 +36,8 @@ UiShape ui_shape_for_sprite(std::string_view sprite, float& corner_radius_fracti
     return UiShape::Solid;
 }
 
-void UiGeometry::add_quad(Vec2 min, Vec2 max, Vec2 uv_min, Vec2 uv_max, const Color& c, Vec2 centre, Vec2 half,
-                          const float params[4]) {
+void UiGeometry::add_quad(Vec2 min, Vec2 max, Vec2 uv_min, Vec2 uv_max, const Color& c, Vec2 centre,
+                          Vec2 half, const float params[4]) {
     auto base = static_cast<uint32_t>(vertices_.size());
     const Vec2 corners[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
     const Vec2 uvs[4] = {uv_min, {uv_max.x, uv_min.y}, uv_max, {uv_min.x, uv_max.y}};
@@ -90,7 +90,8 @@ void UiGeometry::build(const UiDrawList& list, Font* font) {
         }
         Vec2 half = 0.5f * (max - min);
         float radius = radius_fraction * std::min(half.x, half.y);
-        const float params[4] = {static_cast<float>(shape), static_cast<float>(item.fill_method), fill, radius};
+        const float params[4] = {static_cast<float>(shape), static_cast<float>(item.fill_method), fill,
+                                 radius};
         add_quad(min, max, Vec2(0.0f), Vec2(0.0f), item.color, 0.5f * (min + max), half, params);
     }
 }

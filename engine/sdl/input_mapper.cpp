@@ -23,72 +23,132 @@ std::string key_name(int32_t code) {
         return "[" + std::to_string(code - SDLK_KP_1 + 1) + "]";
     }
     switch (code) {
-    case SDLK_SPACE: return "space";
-    case SDLK_RETURN: return "return";
-    case SDLK_ESCAPE: return "escape";
-    case SDLK_BACKSPACE: return "backspace";
-    case SDLK_TAB: return "tab";
-    case SDLK_DELETE: return "delete";
-    case SDLK_INSERT: return "insert";
-    case SDLK_HOME: return "home";
-    case SDLK_END: return "end";
-    case SDLK_PAGEUP: return "page up";
-    case SDLK_PAGEDOWN: return "page down";
-    case SDLK_UP: return "up";
-    case SDLK_DOWN: return "down";
-    case SDLK_LEFT: return "left";
-    case SDLK_RIGHT: return "right";
-    case SDLK_LSHIFT: return "left shift";
-    case SDLK_RSHIFT: return "right shift";
-    case SDLK_LCTRL: return "left ctrl";
-    case SDLK_RCTRL: return "right ctrl";
-    case SDLK_LALT: return "left alt";
-    case SDLK_RALT: return "right alt";
-    case SDLK_LGUI: return "left cmd";
-    case SDLK_RGUI: return "right cmd";
-    case SDLK_CAPSLOCK: return "caps lock";
-    case SDLK_MINUS: return "-";
-    case SDLK_EQUALS: return "=";
-    case SDLK_LEFTBRACKET: return "[";
-    case SDLK_RIGHTBRACKET: return "]";
-    case SDLK_BACKSLASH: return "\\";
-    case SDLK_SEMICOLON: return ";";
-    case SDLK_QUOTE: return "'";
-    case SDLK_COMMA: return ",";
-    case SDLK_PERIOD: return ".";
-    case SDLK_SLASH: return "/";
-    case SDLK_BACKQUOTE: return "`";
-    case SDLK_KP_0: return "[0]";
-    case SDLK_KP_PERIOD: return "[.]";
-    case SDLK_KP_DIVIDE: return "[/]";
-    case SDLK_KP_MULTIPLY: return "[*]";
-    case SDLK_KP_MINUS: return "[-]";
-    case SDLK_KP_PLUS: return "[+]";
-    case SDLK_KP_ENTER: return "enter";
-    case SDLK_KP_EQUALS: return "equals";
-    default: return {};
+    case SDLK_SPACE:
+        return "space";
+    case SDLK_RETURN:
+        return "return";
+    case SDLK_ESCAPE:
+        return "escape";
+    case SDLK_BACKSPACE:
+        return "backspace";
+    case SDLK_TAB:
+        return "tab";
+    case SDLK_DELETE:
+        return "delete";
+    case SDLK_INSERT:
+        return "insert";
+    case SDLK_HOME:
+        return "home";
+    case SDLK_END:
+        return "end";
+    case SDLK_PAGEUP:
+        return "page up";
+    case SDLK_PAGEDOWN:
+        return "page down";
+    case SDLK_UP:
+        return "up";
+    case SDLK_DOWN:
+        return "down";
+    case SDLK_LEFT:
+        return "left";
+    case SDLK_RIGHT:
+        return "right";
+    case SDLK_LSHIFT:
+        return "left shift";
+    case SDLK_RSHIFT:
+        return "right shift";
+    case SDLK_LCTRL:
+        return "left ctrl";
+    case SDLK_RCTRL:
+        return "right ctrl";
+    case SDLK_LALT:
+        return "left alt";
+    case SDLK_RALT:
+        return "right alt";
+    case SDLK_LGUI:
+        return "left cmd";
+    case SDLK_RGUI:
+        return "right cmd";
+    case SDLK_CAPSLOCK:
+        return "caps lock";
+    case SDLK_MINUS:
+        return "-";
+    case SDLK_EQUALS:
+        return "=";
+    case SDLK_LEFTBRACKET:
+        return "[";
+    case SDLK_RIGHTBRACKET:
+        return "]";
+    case SDLK_BACKSLASH:
+        return "\\";
+    case SDLK_SEMICOLON:
+        return ";";
+    case SDLK_QUOTE:
+        return "'";
+    case SDLK_COMMA:
+        return ",";
+    case SDLK_PERIOD:
+        return ".";
+    case SDLK_SLASH:
+        return "/";
+    case SDLK_BACKQUOTE:
+        return "`";
+    case SDLK_KP_0:
+        return "[0]";
+    case SDLK_KP_PERIOD:
+        return "[.]";
+    case SDLK_KP_DIVIDE:
+        return "[/]";
+    case SDLK_KP_MULTIPLY:
+        return "[*]";
+    case SDLK_KP_MINUS:
+        return "[-]";
+    case SDLK_KP_PLUS:
+        return "[+]";
+    case SDLK_KP_ENTER:
+        return "enter";
+    case SDLK_KP_EQUALS:
+        return "equals";
+    default:
+        return {};
     }
 }
 
 std::vector<std::string> gamepad_button_names(int button) {
     // Numbered as the desktop's common pad layout numbers them, so "joystick button 0" is A.
     switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: return {"joystick button 0", "space"};
-    case SDL_CONTROLLER_BUTTON_B: return {"joystick button 1", "e"};
-    case SDL_CONTROLLER_BUTTON_X: return {"joystick button 2", "j"};
-    case SDL_CONTROLLER_BUTTON_Y: return {"joystick button 3", "q"};
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return {"joystick button 4"};
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return {"joystick button 5"};
-    case SDL_CONTROLLER_BUTTON_BACK: return {"joystick button 6"};
-    case SDL_CONTROLLER_BUTTON_START: return {"joystick button 7", "escape"};
-    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return {"joystick button 8"};
-    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return {"joystick button 9"};
-    case SDL_CONTROLLER_BUTTON_GUIDE: return {"joystick button 10"};
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return {"up"};
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return {"down"};
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return {"left"};
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return {"right"};
-    default: return {};
+    case SDL_CONTROLLER_BUTTON_A:
+        return {"joystick button 0", "space"};
+    case SDL_CONTROLLER_BUTTON_B:
+        return {"joystick button 1", "e"};
+    case SDL_CONTROLLER_BUTTON_X:
+        return {"joystick button 2", "j"};
+    case SDL_CONTROLLER_BUTTON_Y:
+        return {"joystick button 3", "q"};
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        return {"joystick button 4"};
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        return {"joystick button 5"};
+    case SDL_CONTROLLER_BUTTON_BACK:
+        return {"joystick button 6"};
+    case SDL_CONTROLLER_BUTTON_START:
+        return {"joystick button 7", "escape"};
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+        return {"joystick button 8"};
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+        return {"joystick button 9"};
+    case SDL_CONTROLLER_BUTTON_GUIDE:
+        return {"joystick button 10"};
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return {"up"};
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return {"down"};
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return {"left"};
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return {"right"};
+    default:
+        return {};
     }
 }
 
@@ -196,7 +256,8 @@ void InputMapper::handle(const SDL_Event& e, Input& input) {
         if (e.motion.which == SDL_TOUCH_MOUSEID) {
             return;
         }
-        Vec2 p(static_cast<float>(e.motion.x) * pixel_scale_.x, static_cast<float>(e.motion.y) * pixel_scale_.y);
+        Vec2 p(static_cast<float>(e.motion.x) * pixel_scale_.x,
+               static_cast<float>(e.motion.y) * pixel_scale_.y);
         input.set_mouse_position(p);
         // Screen y grows downwards; "Mouse Y" is positive when the mouse moves up.
         input.add_mouse_motion(static_cast<float>(e.motion.xrel) * kMouseAxisScale,
@@ -215,7 +276,8 @@ void InputMapper::handle(const SDL_Event& e, Input& input) {
                     : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                            : static_cast<int>(e.button.button) - 1;
         hold(input, "mouse " + std::to_string(index), kMouse, down);
-        Vec2 p(static_cast<float>(e.button.x) * pixel_scale_.x, static_cast<float>(e.button.y) * pixel_scale_.y);
+        Vec2 p(static_cast<float>(e.button.x) * pixel_scale_.x,
+               static_cast<float>(e.button.y) * pixel_scale_.y);
         input.set_mouse_position(p);
         if (index == 0) {
             mouse_down_ = down;
@@ -230,7 +292,8 @@ void InputMapper::handle(const SDL_Event& e, Input& input) {
         if (id < 0) {
             return;
         }
-        Vec2 p(std::clamp(e.tfinger.x, 0.0f, 1.0f) * drawable_.x, std::clamp(e.tfinger.y, 0.0f, 1.0f) * drawable_.y);
+        Vec2 p(std::clamp(e.tfinger.x, 0.0f, 1.0f) * drawable_.x,
+               std::clamp(e.tfinger.y, 0.0f, 1.0f) * drawable_.y);
         bool down = e.type != SDL_FINGERUP;
         input.set_pointer(id, p, down);
         if (!down) {

@@ -50,7 +50,8 @@ TEST(Mixer, PanSendsTheVoiceToOneSide) {
         float left;
         float right;
     };
-    for (Case c : {Case{-1.0f, 0.5f, 0.0f}, Case{1.0f, 0.0f, 0.5f}, Case{0.5f, 0.25f, 0.5f}, Case{-7.0f, 0.5f, 0.0f}}) {
+    for (Case c : {Case{-1.0f, 0.5f, 0.0f}, Case{1.0f, 0.0f, 0.5f}, Case{0.5f, 0.25f, 0.5f},
+                   Case{-7.0f, 0.5f, 0.0f}}) {
         Mixer m(1000);
         m.play(constant_clip(0.5f, 100), 1.0f, c.pan, false);
         auto out = run(m, 4);
@@ -120,7 +121,8 @@ TEST(Mixer, WhenVoicesRunOutTheOldestOneShotGivesWayAndMusicStays) {
     Mixer loops(1000, 2);
     loops.play(constant_clip(0.1f, 10), 1.0f, 0.0f, true);
     loops.play(constant_clip(0.1f, 10), 1.0f, 0.0f, true);
-    EXPECT_EQ(loops.play(constant_clip(0.1f, 10), 1.0f, 0.0f, false), 0u) << "a one-shot never displaces music";
+    EXPECT_EQ(loops.play(constant_clip(0.1f, 10), 1.0f, 0.0f, false), 0u)
+        << "a one-shot never displaces music";
 }
 
 TEST(Mixer, LoudMixesAreClampedAndMasterGainScales) {

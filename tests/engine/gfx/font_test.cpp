@@ -25,7 +25,10 @@ TEST(Utf8, DecodesWellFormedAndReplacesMalformedSequences) {
         {"two bytes", "\xC3\xA9", {0xE9}},
         {"three bytes", "\xE2\x82\xAC", {0x20AC}},
         {"four bytes", "\xF0\x9F\x98\x80", {0x1F600}},
-        {"lone continuation", "a\x80" "b", {'a', 0xFFFD, 'b'}},
+        {"lone continuation",
+         "a\x80"
+         "b",
+         {'a', 0xFFFD, 'b'}},
         {"truncated", "a\xE2\x82", {'a', 0xFFFD, 0xFFFD}},
         {"overlong slash", "\xC0\xAF", {0xFFFD, 0xFFFD}},
         {"surrogate", "\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
@@ -174,7 +177,11 @@ TEST_F(Text, NothingToDrawForEmptyTextOrZeroSize) {
     EXPECT_TRUE(lay("", 20.0f, Vec2(0.0f), Vec2(100.0f)).empty());
     EXPECT_TRUE(lay("abc", 0.0f, Vec2(0.0f), Vec2(100.0f)).empty());
     EXPECT_TRUE(lay("   ", 20.0f, Vec2(0.0f), Vec2(100.0f)).empty());
-    EXPECT_EQ(lay("a\xFF" "b", 20.0f, Vec2(0.0f), Vec2(100.0f)).size(), 3u);
+    EXPECT_EQ(lay("a\xFF"
+                  "b",
+                  20.0f, Vec2(0.0f), Vec2(100.0f))
+                  .size(),
+              3u);
 }
 
 } // namespace

@@ -71,8 +71,9 @@ TEST_F(FrameBuilding, ThousandsOfObjectsFallIntoOneBatchPerMeshAndMaterial) {
 
 TEST_F(FrameBuilding, EachMeshsShadowCastersAreOneRunAcrossMaterials) {
     for (int i = 0; i < 30; ++i) {
-        auto* r = shape(i % 2 ? "box" : "sphere", {static_cast<float>(i % 6), 0.0f, static_cast<float>(i / 6)},
-                        i % 3 == 0 ? "unlit" : "standard");
+        auto* r =
+            shape(i % 2 ? "box" : "sphere", {static_cast<float>(i % 6), 0.0f, static_cast<float>(i / 6)},
+                  i % 3 == 0 ? "unlit" : "standard");
         r->cast_shadows = i % 5 != 0;
     }
     build();
@@ -128,7 +129,8 @@ TEST_F(FrameBuilding, AnOffscreenCasterInsideTheLightsViewIsKeptForItsShadow) {
     // Behind the camera: out of its view, inside the light's.
     auto* caster = shape("box", {-14.0f, 8.0f, -11.0f});
     build();
-    bool in_view = Frustum(view.projection * view.view).intersects_sphere(caster->object()->position(), 0.87f);
+    bool in_view =
+        Frustum(view.projection * view.view).intersects_sphere(caster->object()->position(), 0.87f);
     ASSERT_FALSE(in_view);
     EXPECT_EQ(builder.instances().size(), 1u);
     caster->cast_shadows = false;
@@ -312,11 +314,13 @@ TEST(Frustum, SphereTests) {
         bool in;
     };
     const Case cases[] = {
-        {{0, 0, 10}, 1, true},     {{0, 0, -10}, 1, false},  {{0, 0, 150}, 1, false}, {{0, 0, 150}, 60, true},
-        {{20, 0, 10}, 1, false},   {{20, 0, 10}, 8, true},   {{0, -30, 20}, 1, false}, {{0, 0, 0.5f}, 0.6f, true},
+        {{0, 0, 10}, 1, true},    {{0, 0, -10}, 1, false},    {{0, 0, 150}, 1, false},
+        {{0, 0, 150}, 60, true},  {{20, 0, 10}, 1, false},    {{20, 0, 10}, 8, true},
+        {{0, -30, 20}, 1, false}, {{0, 0, 0.5f}, 0.6f, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(f.intersects_sphere(c.c, c.r), c.in) << c.c.x << "," << c.c.y << "," << c.c.z << " r " << c.r;
+        EXPECT_EQ(f.intersects_sphere(c.c, c.r), c.in)
+            << c.c.x << "," << c.c.y << "," << c.c.z << " r " << c.r;
     }
 }
 

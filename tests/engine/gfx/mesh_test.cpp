@@ -23,13 +23,15 @@ constexpr float kPi = std::numbers::pi_v<float>;
 
 struct ShapeCase {
     const char* name;
-    Vec3 size;     // expected bounding box extent
-    float area;    // analytic surface area
-    float volume;  // analytic volume (0 for the open plane)
+    Vec3 size;    // expected bounding box extent
+    float area;   // analytic surface area
+    float volume; // analytic volume (0 for the open plane)
     bool closed;
 };
 
-std::ostream& operator<<(std::ostream& os, const ShapeCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const ShapeCase& c) {
+    return os << c.name;
+}
 
 const ShapeCase kShapes[] = {
     {"box", {1, 1, 1}, 6.0f, 1.0f, true},
@@ -82,7 +84,8 @@ TEST_P(BuiltinShape, TrianglesFaceOutwardAndAgreeWithTheirNormals) {
             ++degenerate;
             continue;
         }
-        Vec3 n = mesh.normals[mesh.indices[t]] + mesh.normals[mesh.indices[t + 1]] + mesh.normals[mesh.indices[t + 2]];
+        Vec3 n = mesh.normals[mesh.indices[t]] + mesh.normals[mesh.indices[t + 1]] +
+                 mesh.normals[mesh.indices[t + 2]];
         ASSERT_GT(glm::dot(face, n), 0.0f) << "triangle " << t / 3 << " winds against its normals";
     }
     EXPECT_EQ(degenerate, 0);
@@ -150,9 +153,10 @@ TEST(BuiltinMesh, UnknownNameIsRefusedAndNamesListEveryShape) {
 
 TEST(MeshName, OnlyPlainNamesCanReachTheMeshFolder) {
     const std::pair<const char*, bool> cases[] = {
-        {"tree", true},          {"tree_2", true},   {"Rock-Big", true}, {"", false},
-        {"../secrets", false},   {"a/b", false},     {"a\\b", false},    {".hidden", false},
-        {"name with space", false}, {"x.json", false},
+        {"tree", true},    {"tree_2", true},      {"Rock-Big", true},
+        {"", false},       {"../secrets", false}, {"a/b", false},
+        {"a\\b", false},   {".hidden", false},    {"name with space", false},
+        {"x.json", false},
     };
     for (const auto& [name, ok] : cases) {
         EXPECT_EQ(engine::gfx::is_safe_mesh_name(name), ok) << "'" << name << "'";

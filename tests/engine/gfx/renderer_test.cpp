@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -49,7 +49,8 @@ protected:
             if (gles) {
                 GTEST_SKIP() << "no OpenGL ES 3.0 context here (" << error << ")";
             }
-            GTEST_SKIP() << "no display can be opened (" << error << "); scripts/test runs these under xvfb-run";
+            GTEST_SKIP() << "no display can be opened (" << error
+                         << "); scripts/test runs these under xvfb-run";
         }
         engine::gfx::RendererOptions ro;
         ro.gles = gles;
@@ -366,7 +367,8 @@ TEST_F(Drawing, ThousandsOfObjectsTakeAFewDozenDrawCalls) {
     for (int i = 0; i < 4000; ++i) {
         std::string mesh = "block" + std::to_string(i % 10);
         auto* obj = world.object("b");
-        obj->set_local_position({static_cast<float>(i % 80) - 40.0f, 0.0f, static_cast<float>(i / 80) * 2.0f});
+        obj->set_local_position(
+            {static_cast<float>(i % 80) - 40.0f, 0.0f, static_cast<float>(i / 80) * 2.0f});
         obj->add_component<engine::MeshHolder>()->mesh = mesh;
         auto* r = obj->add_component<engine::Renderer>();
         r->material = materials[(i / 10) % 4];
@@ -374,7 +376,8 @@ TEST_F(Drawing, ThousandsOfObjectsTakeAFewDozenDrawCalls) {
     }
     UiDrawList ui;
     for (int k = 0; k < 50; ++k) {
-        ui.items.push_back(ui_quad({static_cast<float>(k), 0}, {static_cast<float>(k) + 30, 30}, {1, 1, 1, 0.5f}));
+        ui.items.push_back(
+            ui_quad({static_cast<float>(k), 0}, {static_cast<float>(k) + 30, 30}, {1, 1, 1, 0.5f}));
     }
     world->set_quality_level(3);
     draw(ui);
@@ -397,8 +400,9 @@ TEST_F(Drawing, FramesFollowTheRequestedSize) {
 }
 
 TEST_F(Drawing, ScreenshotsArePngFilesAndFailuresAreLogged) {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("bb_shot_" + std::to_string(::getpid()) + ".png")).string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("bb_shot_" + std::to_string(::getpid()) + ".png"))
+            .string();
     EXPECT_FALSE(renderer.screenshot(path)) << "no frame yet";
     EXPECT_TRUE(world.logged_containing("no frame drawn yet"));
     shape("box", {0, 0, 0}, {2, 2, 2}, {1.0f, 0.0f, 0.0f, 1.0f});

@@ -99,11 +99,26 @@ protected:
 
 TEST(KeyNames, FollowTheEditorsNames) {
     const std::pair<SDL_Keycode, const char*> cases[] = {
-        {SDLK_w, "w"},           {SDLK_a, "a"},           {SDLK_7, "7"},          {SDLK_SPACE, "space"},
-        {SDLK_ESCAPE, "escape"}, {SDLK_RETURN, "return"}, {SDLK_F11, "f11"},      {SDLK_F1, "f1"},
-        {SDLK_F15, "f15"},       {SDLK_UP, "up"},         {SDLK_LEFT, "left"},    {SDLK_LSHIFT, "left shift"},
-        {SDLK_RCTRL, "right ctrl"}, {SDLK_LALT, "left alt"}, {SDLK_PAGEUP, "page up"}, {SDLK_KP_4, "[4]"},
-        {SDLK_KP_0, "[0]"},      {SDLK_KP_ENTER, "enter"}, {SDLK_MINUS, "-"},     {SDLK_BACKQUOTE, "`"},
+        {SDLK_w, "w"},
+        {SDLK_a, "a"},
+        {SDLK_7, "7"},
+        {SDLK_SPACE, "space"},
+        {SDLK_ESCAPE, "escape"},
+        {SDLK_RETURN, "return"},
+        {SDLK_F11, "f11"},
+        {SDLK_F1, "f1"},
+        {SDLK_F15, "f15"},
+        {SDLK_UP, "up"},
+        {SDLK_LEFT, "left"},
+        {SDLK_LSHIFT, "left shift"},
+        {SDLK_RCTRL, "right ctrl"},
+        {SDLK_LALT, "left alt"},
+        {SDLK_PAGEUP, "page up"},
+        {SDLK_KP_4, "[4]"},
+        {SDLK_KP_0, "[0]"},
+        {SDLK_KP_ENTER, "enter"},
+        {SDLK_MINUS, "-"},
+        {SDLK_BACKQUOTE, "`"},
         {SDLK_MUTE, ""},
     };
     for (const auto& [code, name] : cases) {
@@ -154,7 +169,8 @@ TEST_F(Mapping, TheMouseIsPointerZeroInDrawablePixels) {
 }
 
 TEST_F(Mapping, MouseEventsMadeFromTouchesAreNotASecondPointer) {
-    frame({motion(10, 10, 1, 1, SDL_TOUCH_MOUSEID), button(SDL_BUTTON_LEFT, true, 10, 10, SDL_TOUCH_MOUSEID)});
+    frame(
+        {motion(10, 10, 1, 1, SDL_TOUCH_MOUSEID), button(SDL_BUTTON_LEFT, true, 10, 10, SDL_TOUCH_MOUSEID)});
     EXPECT_EQ(pointer(0), nullptr);
     EXPECT_FALSE(input.key("mouse 0"));
 }

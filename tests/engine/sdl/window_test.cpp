@@ -20,7 +20,8 @@ protected:
         o.vsync = false;
         std::string error;
         if (!window.open(o, &error)) {
-            GTEST_SKIP() << "no display can be opened (" << error << "); scripts/test runs these under xvfb-run";
+            GTEST_SKIP() << "no display can be opened (" << error
+                         << "); scripts/test runs these under xvfb-run";
         }
         window.attach_input(world.engine());
         window.pump_events(world.engine());
