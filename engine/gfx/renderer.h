@@ -38,6 +38,7 @@ struct FrameStats {
     double build_ms = 0.0;
 };
 
+// Lives inside one GL context: make it after the window's context and destroy it before.
 class Renderer {
 public:
     Renderer();
@@ -57,6 +58,7 @@ public:
     // Off: frames stay offscreen (tests, screenshots of a hidden window).
     void set_present(bool on);
 
+    // Draw calls of the last frame (shadow pass, scene batches, particles, UI).
     int draw_calls() const;
     // Waits until the GPU has finished every frame submitted (benchmarks use it to keep the GPU's
     // time apart from ours).
@@ -68,7 +70,8 @@ public:
     // Writes the last frame as a PNG file; false (logged, naming the path) when it cannot.
     bool screenshot(const std::string& png_path);
 
-    // The meshes renderers can name; programs may add their own.
+    // The meshes renderers can name; programs may add their own once init() succeeded (before
+    // that this is a detached library that draws nothing).
     MeshLibrary& meshes();
 
 private:

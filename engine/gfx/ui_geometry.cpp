@@ -8,20 +8,21 @@
 
 namespace engine::gfx {
 
-UiShape ui_shape_for_sprite(std::string_view sprite, float& corner_radius_fraction, bool* known) {
+UiShape ui_shape_for_sprite(std::string_view sprite, Vec2 half, float& corner_radius, bool* known) {
     if (known) {
         *known = true;
     }
-    corner_radius_fraction = 0.0f;
+    const float short_half = std::max(0.0f, std::min(half.x, half.y));
+    corner_radius = 0.0f;
     if (sprite.empty()) {
         return UiShape::Solid;
     }
     if (sprite == "round") {
-        corner_radius_fraction = 1.0f;
+        corner_radius = std::min(short_half, 24.0f);
         return UiShape::RoundedRect;
     }
     if (sprite == "button") {
-        corner_radius_fraction = 0.35f;
+        corner_radius = std::min(short_half * 0.35f, 16.0f);
         return UiShape::RoundedRect;
     }
     if (sprite == "circle") {
@@ -82,14 +83,13 @@ void UiGeometry::build(const UiDrawList& list, Font* font) {
         if (item.fill_method != FillMethod::None && fill <= 0.0f) {
             continue;
         }
-        float radius_fraction = 0.0f;
+        Vec2 half = 0.5f * (max - min);
+        float radius = 0.0f;
         bool known = true;
-        UiShape shape = ui_shape_for_sprite(item.sprite, radius_fraction, &known);
+        UiShape shape = ui_shape_for_sprite(item.sprite, half, radius, &known);
         if (!known && unknown_sprites_.insert(item.sprite).second) {
             log_warning("gfx: unknown UI sprite '" + item.sprite + "', drawn as a plain rectangle");
         }
-        Vec2 half = 0.5f * (max - min);
-        float radius = radius_fraction * std::min(half.x, half.y);
         const float params[4] = {static_cast<float>(shape), static_cast<float>(item.fill_method), fill,
                                  radius};
         add_quad(min, max, Vec2(0.0f), Vec2(0.0f), item.color, 0.5f * (min + max), half, params);

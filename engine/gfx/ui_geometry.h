@@ -28,10 +28,11 @@ struct UiVertex {
 };
 static_assert(sizeof(UiVertex) == 16 * sizeof(float));
 
-// The shape a sprite name stands for: "" plain, "round" a pill (fully rounded ends), "button" a
-// rounded rectangle, "circle" a disc, "joystick" a ring. The corner radius is given as a fraction of
-// the smaller half side. False in `known` for any other name (drawn plain).
-UiShape ui_shape_for_sprite(std::string_view sprite, float& corner_radius_fraction, bool* known = nullptr);
+// The shape a sprite name stands for, for a quad of half size `half`: "" plain, "round" a rounded
+// panel (corners up to 24 px, so thin bars get fully round ends), "button" a rounded rectangle with
+// smaller corners, "circle" a disc, "joystick" a ring. False in `known` for any other name (drawn
+// plain).
+UiShape ui_shape_for_sprite(std::string_view sprite, Vec2 half, float& corner_radius, bool* known = nullptr);
 
 class UiGeometry {
 public:

@@ -118,6 +118,18 @@ TEST(UiGeometry, FillsAndSpritesReachTheShader) {
     }
 }
 
+TEST(UiGeometry, RoundPanelsKeepModestCornersAndThinBarsGetRoundEnds) {
+    float radius = 0.0f;
+    EXPECT_EQ(engine::gfx::ui_shape_for_sprite("round", Vec2(380.0f, 190.0f), radius), UiShape::RoundedRect);
+    EXPECT_FLOAT_EQ(radius, 24.0f);
+    engine::gfx::ui_shape_for_sprite("round", Vec2(65.0f, 3.0f), radius);
+    EXPECT_FLOAT_EQ(radius, 3.0f);
+    engine::gfx::ui_shape_for_sprite("button", Vec2(150.0f, 40.0f), radius);
+    EXPECT_FLOAT_EQ(radius, 14.0f);
+    engine::gfx::ui_shape_for_sprite("button", Vec2(400.0f, 400.0f), radius);
+    EXPECT_FLOAT_EQ(radius, 16.0f);
+}
+
 TEST(UiGeometry, AnUnknownSpriteIsPlainWithOneWarning) {
     testing_support::TestWorld world;
     UiDrawList list;
