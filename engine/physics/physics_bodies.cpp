@@ -295,7 +295,7 @@ void PhysicsWorld::reserve_fragments(size_t count) {
     }
 }
 
-FragmentHandle PhysicsWorld::spawn_fragment(const FragmentSpec& spec) {
+FragmentHandle PhysicsWorld::spawn_fragment(const FragmentDesc& desc) {
     PhysicsInternals& in = *in_;
     if (in.free_fragments.empty()) {
         if (in.fragment_slots.size() < kMaxFragments) {
@@ -319,22 +319,22 @@ FragmentHandle PhysicsWorld::spawn_fragment(const FragmentSpec& spec) {
     FragmentSlot& f = in.fragment_slots[slot];
     btRigidBody& rb = *f.rb;
 
-    const Vec3 half = glm::max(glm::abs(spec.half_extents), Vec3(0.01f));
+    const Vec3 half = glm::max(glm::abs(desc.half_extents), Vec3(0.01f));
     f.shape->setLocalScaling(to_bt(half));
     f.shape->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
-    const float mass = std::max(spec.mass, 1e-3f);
+    const float mass = std::max(desc.mass, 1e-3f);
     btVector3 inertia(0, 0, 0);
     f.shape->calculateLocalInertia(mass, inertia);
     rb.setMassProps(mass, inertia);
     rb.updateInertiaTensor();
 
-    const btTransform t(to_bt(glm::normalize(spec.rotation)), to_bt(spec.position));
+    const btTransform t(to_bt(glm::normalize(desc.rotation)), to_bt(desc.position));
     rb.setWorldTransform(t);
     rb.setInterpolationWorldTransform(t);
-    rb.setLinearVelocity(to_bt(spec.velocity));
-    rb.setAngularVelocity(to_bt(spec.angular_velocity));
-    rb.setInterpolationLinearVelocity(to_bt(spec.velocity));
-    rb.setInterpolationAngularVelocity(to_bt(spec.angular_velocity));
+    rb.setLinearVelocity(to_bt(desc.velocity));
+    rb.setAngularVelocity(to_bt(desc.angular_velocity));
+    rb.setInterpolationLinearVelocity(to_bt(desc.velocity));
+    rb.setInterpolationAngularVelocity(to_bt(desc.angular_velocity));
     rb.clearForces();
     rb.forceActivationState(ACTIVE_TAG);
     rb.setDeactivationTime(0.0f);
@@ -348,12 +348,12 @@ FragmentHandle PhysicsWorld::spawn_fragment(const FragmentSpec& spec) {
     s.alive = true;
     s.sleeping = false;
     ++s.generation;
-    s.position = spec.position;
-    s.rotation = spec.rotation;
+    s.position = desc.position;
+    s.rotation = desc.rotation;
     s.half_extents = half;
     s.age = 0.0f;
-    s.lifetime = spec.lifetime;
-    s.color = spec.color;
+    s.lifetime = desc.lifetime;
+    s.color = desc.color;
     ++in.fragments_alive;
     return {slot, s.generation};
 }

@@ -33,7 +33,7 @@ struct RaycastHit {
 
 // One flying fragment: a box thrown by the fragmentation stand-in, returned to the pool when its
 // lifetime ends.
-struct FragmentSpec {
+struct FragmentDesc {
     Vec3 position{0.0f};
     Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 half_extents{0.25f};
@@ -44,6 +44,8 @@ struct FragmentSpec {
     float lifetime = 5.0f;
     Color color{};
 };
+// The first name of FragmentDesc; the fragmentation stand-in still uses it.
+using FragmentSpec = FragmentDesc;
 
 // Names a fragment; reads as gone once its slot was returned (and perhaps reused).
 struct FragmentHandle {
@@ -118,7 +120,7 @@ public:
     // Grows the pool ahead of time so explosions later allocate nothing.
     void reserve_fragments(size_t count);
     // Throws a fragment; takes a free pool slot (growing the pool only when none is free).
-    FragmentHandle spawn_fragment(const FragmentSpec& spec);
+    FragmentHandle spawn_fragment(const FragmentDesc& desc);
     // Returns it to the pool now; stale handles are ignored.
     void release_fragment(FragmentHandle h);
     bool fragment_alive(FragmentHandle h) const;

@@ -52,7 +52,7 @@ Outcome run_scene() {
         if (frame == 30) {
             crates[0]->add_impulse(Vec3(3.0f, 5.0f, -1.0f));
             for (int i = 0; i < 60; ++i) {
-                engine::FragmentSpec s;
+                engine::FragmentDesc s;
                 s.position = Vec3(float(i % 8) * 0.5f - 2.0f, 3.0f + float(i / 8) * 0.4f, -3.0f);
                 s.velocity = Vec3(float(i % 5) - 2.0f, 3.0f, float(i % 3) - 1.0f);
                 s.angular_velocity = Vec3(1.0f, float(i % 4), 0.5f);

@@ -8,7 +8,7 @@
 #include <new>
 
 using engine::FragmentHandle;
-using engine::FragmentSpec;
+using engine::FragmentDesc;
 using engine::FragmentState;
 using engine::Vec3;
 using physics_tests::PhysicsTest;
@@ -66,7 +66,7 @@ public:
                Vec3 at = Vec3(0.0f, 2.0f, 0.0f)) {
         out.clear();
         for (int i = 0; i < count; ++i) {
-            FragmentSpec s;
+            FragmentDesc s;
             const float gx = float(i % 10) - 4.5f;
             const float gz = float((i / 10) % 10) - 4.5f;
             s.position = at + Vec3(gx * 0.6f, float(i / 100) * 0.6f, gz * 0.6f);
@@ -151,7 +151,7 @@ TEST_F(FragmentTest, ThousandsOverASessionAllocateNothingAfterWarmUp) {
 }
 
 TEST_F(FragmentTest, AFullPoolRecyclesTheFragmentNearestItsEnd) {
-    FragmentSpec s;
+    FragmentDesc s;
     s.position = Vec3(0.0f, 50.0f, 0.0f);
     s.lifetime = 1.0f;
     const FragmentHandle first = physics().spawn_fragment(s);
