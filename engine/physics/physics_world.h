@@ -44,9 +44,6 @@ struct FragmentDesc {
     float lifetime = 5.0f;
     Color color{};
 };
-// The first name of FragmentDesc; the fragmentation stand-in still uses it.
-using FragmentSpec = FragmentDesc;
-
 // Names a fragment; reads as gone once its slot was returned (and perhaps reused).
 struct FragmentHandle {
     uint32_t slot = UINT32_MAX;

@@ -139,29 +139,29 @@ void MeshFragmenter::explode(engine::SceneObject& obj) {
     for (int x = 0; x < n; ++x) {
         for (int y = 0; y < n; ++y) {
             for (int z = 0; z < n; ++z) {
-                engine::FragmentSpec spec;
-                spec.position = b.min + piece * (engine::Vec3(x, y, z) + engine::Vec3(0.5f));
-                spec.half_extents = piece * 0.5f;
-                engine::Vec3 out = spec.position - centre;
+                engine::FragmentDesc piece_desc;
+                piece_desc.position = b.min + piece * (engine::Vec3(x, y, z) + engine::Vec3(0.5f));
+                piece_desc.half_extents = piece * 0.5f;
+                engine::Vec3 out = piece_desc.position - centre;
                 out = glm::length(out) > 1e-4f ? glm::normalize(out) : engine::Vec3(0.0f, 1.0f, 0.0f);
-                spec.velocity = out * burst_speed * rng.range_float(0.6f, 1.0f) +
+                piece_desc.velocity = out * burst_speed * rng.range_float(0.6f, 1.0f) +
                                 engine::Vec3(0.0f, lift_speed * rng.range_float(0.5f, 1.0f), 0.0f);
-                spec.angular_velocity = engine::Vec3(
+                piece_desc.angular_velocity = engine::Vec3(
                     rng.range_float(-spin, spin), rng.range_float(-spin, spin), rng.range_float(-spin, spin));
-                spec.mass = piece_mass;
-                spec.lifetime = std::max(fragment_lifetime, 0.05f) * rng.range_float(0.85f, 1.0f);
-                spec.color = color;
+                piece_desc.mass = piece_mass;
+                piece_desc.lifetime = std::max(fragment_lifetime, 0.05f) * rng.range_float(0.85f, 1.0f);
+                piece_desc.color = color;
 
                 Visual& v = take_visual();
-                v.handle = physics.spawn_fragment(spec);
+                v.handle = physics.spawn_fragment(piece_desc);
                 v.in_use = true;
                 v.order = next_order_++;
                 ++live_;
                 auto* r = v.object->get_component<engine::Renderer>();
                 r->color = color;
                 r->dissolve = 0.0f;
-                v.object->set_position(spec.position);
-                v.object->set_rotation(spec.rotation);
+                v.object->set_position(piece_desc.position);
+                v.object->set_rotation(piece_desc.rotation);
                 v.object->set_local_scale(piece);
                 v.object->set_active(true);
             }
