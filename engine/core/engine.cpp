@@ -815,12 +815,19 @@ bool Engine::load_scene_now(const std::string& name, std::string* error) {
     built_roots_.clear();
     building_ = false;
     prefs_.save();
+    // The old scene goes in one pass: each root is disabled and torn down, then the root list is
+    // filtered once (erasing root by root would be quadratic in a large level).
     auto old = roots_;
     for (auto& r : old) {
-        if (!r->survives_) {
-            destroy_now(r.get());
+        if (!r->survives_ && r->alive()) {
+            r->removal_pending_ = true;
+            r->refresh_active(true);
+            destroy_tree(*r);
         }
     }
+    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](const auto& r) { return !r->alive(); }),
+                 roots_.end());
+    old.clear();
     graveyard_.clear();
     // Delayed calls and removals of the old scene's objects die with them; the queues skip them.
     scene_name_ = name;
