@@ -199,6 +199,7 @@ struct Renderer::Impl {
     FrameStats stats;
     double build_ms = 0.0;
     int draw_calls = 0;
+    bool gl_error_logged = false;
 
     explicit Impl(const RendererOptions& o) : options(o), meshes(o.mesh_dir) {}
     ~Impl() { release(); }
@@ -761,6 +762,11 @@ void Renderer::render(Engine& engine, const UiDrawList& ui, int width, int heigh
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     r.has_frame = true;
+    // Reported once: a driver that fails every frame would otherwise flood the log.
+    if (GLenum err = glGetError(); err != GL_NO_ERROR && !r.gl_error_logged) {
+        r.gl_error_logged = true;
+        log_error("gfx: OpenGL error " + std::to_string(err) + " while drawing a frame");
+    }
 
     r.stats.draw_calls = r.draw_calls;
     r.stats.instances = r.builder.instances().size();

@@ -81,6 +81,7 @@ protected:
     void draw(const UiDrawList& ui = {}, int w = kW, int h = kH) {
         renderer.render(world.engine(), ui, w, h);
         ASSERT_TRUE(renderer.read_pixels(pixels, pw, ph));
+        ASSERT_FALSE(world.logged_containing("OpenGL error")) << "the frame drew without GL errors";
     }
 
     Pixel at(int x, int y) const {
