@@ -151,18 +151,21 @@ int run(const Options& o) {
         int dw = 0;
         int dh = 0;
         window->drawable_size(dw, dh);
-        if (!renderer->init(dw, dh, &error)) {
+        engine::gfx::RendererOptions ro;
+        ro.mesh_dir = (fs::path(o.assets_dir) / "meshes").string();
+        if (!renderer->init(dw, dh, &error, ro)) {
             std::fprintf(stderr, "basebreaker: cannot start drawing (%s)\n", error.c_str());
             return kExitFailure;
         }
         engine.set_app_services(std::make_unique<engine::sdl::SdlAppServices>(window.get(), "com.basebreaker.game"));
-        auto device = std::make_unique<engine::audio::SdlAudioDevice>();
-        if (device->open(48000, &error)) {
-            engine.system<engine::audio::AudioSystem>().set_device(std::move(device));
-        } else {
-            engine::log_warning("app: no sound (" + error + ")");
-            engine.system<engine::audio::AudioSystem>();
+        std::string note;
+        auto& audio = engine.system<engine::audio::AudioSystem>();
+        audio.set_device(engine::audio::open_audio_output(48000, &note));
+        if (!note.empty()) {
+            engine::log_warning("app: " + note);
         }
+        // Sound files under assets/sounds replace the synthesised clips of the same name.
+        engine::audio::load_clip_files(audio.clips(), (fs::path(o.assets_dir) / "sounds").string(), 48000);
 #else
         std::fprintf(stderr, "basebreaker: this build has no window support; use --headless\n");
         return kExitBadArguments;
