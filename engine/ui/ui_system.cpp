@@ -132,6 +132,8 @@ struct UiSystem::PointerState {
     Vec2 press_position{0.0f};
     Vec2 last_drag_position{0.0f};
     bool pressed_on_ui = false;
+    // Taken by the press filter: the UI ignores this pointer until it is released.
+    bool filtered = false;
     Ref<SceneObject> up_target;
     Ref<SceneObject> click_target;
     Ref<SceneObject> drag_target;
@@ -219,7 +221,7 @@ SceneObject* UiSystem::hit_test(Vec2 position) const {
 
 bool UiSystem::pointer_on_ui(int id) const {
     for (const auto& s : pointers_) {
-        if (s->id == id && s->down && s->pressed_on_ui) {
+        if (s->id == id && ((s->down && s->pressed_on_ui) || s->filtered)) {
             return true;
         }
     }
@@ -334,6 +336,14 @@ void UiSystem::on_input() {
     for (const Input::Pointer& p : now) {
         PointerState& s = state_for(p.id, false);
         Vec2 pos = from_input_position(p.position);
+        if (s.filtered) {
+            s.filtered = p.down;
+            continue;
+        }
+        if (p.down && !s.down && press_filter_ && press_filter_(p.position)) {
+            s.filtered = true;
+            continue;
+        }
         if (p.down && !s.down) {
             press(s, pos);
         } else if (p.down) {

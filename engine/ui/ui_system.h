@@ -5,6 +5,7 @@
 #include "engine/core/ref.h"
 #include "engine/ui/pointer.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,9 +46,16 @@ public:
     // The topmost active object under a UI position that takes pointers (an enabled Image or Text
     // with raycastTarget), or nullptr.
     SceneObject* hit_test(Vec2 position) const;
-    // True while pointer `id` (input or scripted) is down and its press landed on the UI; camera and
-    // movement code use it to leave such drags alone.
+    // True while pointer `id` (input or scripted) is down and its press landed on the UI (or was taken
+    // by the press filter); camera and movement code use it to leave such drags alone.
     bool pointer_on_ui(int id) const;
+
+    // What is drawn above the UI (an ad on screen) takes presses first: the filter is offered each new
+    // press of an input pointer (screen pixels, origin top-left) and returns true to keep that press,
+    // its moves and its release away from the UI. Scripted pointers are not offered. Empty: no filter.
+    void set_press_filter(std::function<bool(Vec2 input_position)> filter) {
+        press_filter_ = std::move(filter);
+    }
 
     // Active root canvases, back to front.
     std::vector<Canvas*> root_canvases() const;
@@ -69,6 +77,7 @@ private:
     std::vector<Ref<Canvas>> canvases_;
     // unique_ptr: handlers may press other pointers while a state is being routed.
     std::vector<std::unique_ptr<PointerState>> pointers_;
+    std::function<bool(Vec2)> press_filter_;
 };
 
 // The UI system's screen size, or the default one when the engine has no UI system yet.
