@@ -4,6 +4,7 @@
 #include "game/menu/drag_window.h"
 #include "platform/touch/sprite_animator.h"
 
+#include "engine/scene_io/scene_io.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
@@ -297,6 +298,41 @@ TEST_F(LayoutTest, AHandleWithAnIndexOutsideTheRecordsIsRefusedWithoutHarm) {
     for (int i = 0; i < kRecords; ++i) {
         EXPECT_EQ(f.proxies[i]->local_scale(), Vec3(1.0f)) << i;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The level may also refer to the editor as a template: the file must load on its own.
+TEST(LayoutTemplate, LoadsOnItsOwnWithEveryProxyAndSliderBound) {
+    testing_support::TestWorld world;
+    auto& files = world->system<engine::SceneFiles>();
+    files.set_asset_root(BB_ASSETS_DIR);
+    std::string error;
+    engine::SceneObject* root = files.find_template("ControlLayoutEditor", &error);
+    ASSERT_NE(root, nullptr) << error;
+    auto* editor = root->get_component<game::UICustomization>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->uiButtons.size(), static_cast<size_t>(kRecords));
+    for (int i = 0; i < kRecords; ++i) {
+        SCOPED_TRACE(i);
+        engine::SceneObject* proxy = editor->uiButtons[i].dragableButton->object();
+        ASSERT_GE(proxy->child_count(), 2u);
+        EXPECT_FALSE(proxy->child(0)->active_self()); // the highlight
+        auto* handle = proxy->child(1)->get_component<game::DragWindow>();
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(handle->index, i);
+        for (size_t c = 1; c < proxy->child_count(); ++c) {
+            EXPECT_NE(proxy->child(c)->get_component<engine::Image>(), nullptr) << c;
+        }
+        const Vec2 authored = editor->uiButtons[i].dragableButton->anchored_position;
+        EXPECT_EQ(Vec2(editor->uiButtons[i].vectorPosition.x, editor->uiButtons[i].vectorPosition.y),
+                  authored);
+    }
+    EXPECT_EQ(editor->buttonSize->value_changed_handler.method, "ButtonSize");
+    EXPECT_EQ(editor->transparency->value_changed_handler.method, "ButtonTranparency");
+    EXPECT_FALSE(editor->drageableUICanvas->active_self());
 }
 
 } // namespace
