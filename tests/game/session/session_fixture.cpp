@@ -144,10 +144,18 @@ game::GameManager& enter_gameplay(testing_support::TestWorld& world) {
 }
 
 game::AdsManager& add_ads_manager(testing_support::TestWorld& world, bool rewarded_ready) {
+    // A later launch: consent is stored, so the manager goes straight on to "MainMenu".
+    world->prefs().set_int("isConsentYes", 1);
     SceneObject* obj = world.object("Ads");
-    obj->set_survives_scene_change(true);
+    obj->set_active(false);
     auto* ads = obj->add_component<game::AdsManager>();
-    ads->rewarded_ready = rewarded_ready;
+    ads->nextSceneName = "MainMenu";
+    // The simulated networks never come up within a test, so no ad arrives on its own.
+    ads->simulator.a.init_latency = 1.0e6f;
+    ads->simulator.b.init_latency = 1.0e6f;
+    obj->set_active(true);
+    world.step();
+    ads->PlacementRewardedAdsReady = rewarded_ready;
     return *ads;
 }
 

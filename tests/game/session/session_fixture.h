@@ -35,7 +35,9 @@ void register_scenes(testing_support::TestWorld& world, const SceneSetup& setup 
 // Loads "Gameplay" and steps one frame, so the session's first-frame steps have run.
 game::GameManager& enter_gameplay(testing_support::TestWorld& world);
 
-// A surviving ad manager, as the start scene leaves behind.
+// A surviving ad manager, as the start scene leaves behind (the world must have its scenes registered). No ad
+// ever loads; `rewarded_ready` marks its rewarded placement ready. Each ShowAds call then takes the miss path
+// and logs "Interstitial is not ready yet."; LogEvent logs "LogSentBydrel".
 game::AdsManager& add_ads_manager(testing_support::TestWorld& world, bool rewarded_ready = false);
 
 // The structures of a base as the scene built them (children of "Base1", "Base2", "Base3").

@@ -257,7 +257,7 @@ TEST_F(SessionFlow, RestartShowsAnInterstitialOnlyAfterAFailure) {
         SCOPED_TRACE(failed);
         TestWorld world;
         register_scenes(world);
-        game::AdsManager& ads = session_tests::add_ads_manager(world);
+        session_tests::add_ads_manager(world);
         GameManager* gm = &enter_gameplay(world);
         if (failed) {
             gm->GameFail();
@@ -265,7 +265,7 @@ TEST_F(SessionFlow, RestartShowsAnInterstitialOnlyAfterAFailure) {
         gm->call_method("GameReStart");
         EXPECT_EQ(world->time_scale(), 1.0f);
         EXPECT_TRUE(active(gm->Loading));
-        EXPECT_EQ(ads.show_ads_calls, failed ? 1 : 0);
+        EXPECT_EQ(world.count_logged("Interstitial is not ready yet."), failed ? 1 : 0);
         world.step();
         GameManager* fresh = GameManager::instance.get();
         ASSERT_NE(fresh, nullptr);
@@ -280,15 +280,15 @@ TEST_F(SessionFlow, BackToMenuAlwaysShowsAnInterstitialWhenAManagerExists) {
         SCOPED_TRACE(with_ads);
         TestWorld world;
         register_scenes(world);
-        game::AdsManager* ads = with_ads ? &session_tests::add_ads_manager(world) : nullptr;
+        if (with_ads) {
+            session_tests::add_ads_manager(world);
+        }
         GameManager& gm = enter_gameplay(world);
         world->set_time_scale(0.001f);
         gm.call_method("BackToMainMenu");
         EXPECT_EQ(world->time_scale(), 1.0f);
         EXPECT_TRUE(active(gm.Loading));
-        if (ads) {
-            EXPECT_EQ(ads->show_ads_calls, 1);
-        }
+        EXPECT_EQ(world.count_logged("Interstitial is not ready yet."), with_ads ? 1 : 0);
         world.step();
         EXPECT_EQ(world->scene_name(), "MainMenu");
         EXPECT_EQ(GameManager::instance.get(), nullptr);
@@ -314,7 +314,9 @@ TEST_F(SessionFlow, FailOffersTheReviveOnlyOnceAndOnlyWithARewardedAdReady) {
         SCOPED_TRACE(c.name);
         TestWorld world;
         register_scenes(world);
-        game::AdsManager* ads = c.ads ? &session_tests::add_ads_manager(world, c.ready) : nullptr;
+        if (c.ads) {
+            session_tests::add_ads_manager(world, c.ready);
+        }
         GameManager& gm = enter_gameplay(world);
         if (c.revived_before) {
             gm.GameFail();
@@ -322,7 +324,7 @@ TEST_F(SessionFlow, FailOffersTheReviveOnlyOnceAndOnlyWithARewardedAdReady) {
             world->set_time_scale(1.0f); // as the reward routing does after the ad
             world.advance(1.1);
             ASSERT_FALSE(active(gm.FailPanel));
-            ads->logged_events.clear();
+            world.clear_log();
         }
         gm.ReviveButton->set_active(!c.button);
         gm.GameFail();
@@ -331,15 +333,13 @@ TEST_F(SessionFlow, FailOffersTheReviveOnlyOnceAndOnlyWithARewardedAdReady) {
         EXPECT_TRUE(active(gm.FailPanel));
         EXPECT_EQ(active(gm.ReviveButton), c.button);
         EXPECT_TRUE(gm.Fail);
-        if (ads) {
-            EXPECT_EQ(ads->logged_events, std::vector<std::string>{"Game Fail"});
-        }
+        EXPECT_EQ(world.count_logged("LogSentBydrel"), c.ads ? 1 : 0) << "the \"Game Fail\" event";
     }
 }
 
 TEST_F(SessionFlow, RestartAfterARevivedFailureStillShowsAnInterstitial) {
     register_scenes(world_);
-    game::AdsManager& ads = session_tests::add_ads_manager(world_, true);
+    session_tests::add_ads_manager(world_, true);
     GameManager& gm = enter_gameplay(world_);
     gm.GameFail();
     gm.GameRevive();
@@ -347,20 +347,22 @@ TEST_F(SessionFlow, RestartAfterARevivedFailureStillShowsAnInterstitial) {
     world_.advance(1.1);
     EXPECT_TRUE(gm.Fail) << "a revive does not clear the failure";
     gm.GameReStart();
-    EXPECT_EQ(ads.show_ads_calls, 1);
+    EXPECT_EQ(world_.count_logged("Interstitial is not ready yet."), 1);
 }
 
 TEST_F(SessionFlow, CompleteFreezesOpensThePanelAndReportsToTheAdManager) {
     register_scenes(world_);
-    game::AdsManager& ads = session_tests::add_ads_manager(world_);
+    session_tests::add_ads_manager(world_);
     GameManager& gm = enter_gameplay(world_);
     ASSERT_EQ(gm.MusicAudio->volume, 1.0f);
+    world_.clear_log();
     gm.call_method("GameComplete");
     EXPECT_EQ(gm.MusicAudio->volume, 0.0f);
     EXPECT_FLOAT_EQ(world_->time_scale(), 0.001f);
     EXPECT_TRUE(active(gm.CompletePanel));
-    EXPECT_EQ(ads.show_ads_calls, 1);
-    EXPECT_EQ(ads.logged_events, std::vector<std::string>{"Game Complete"});
+    EXPECT_EQ(world_.count_logged("Interstitial is not ready yet."), 1);
+    // One line for the missed interstitial, one for the "Game Complete" event.
+    EXPECT_EQ(world_.count_logged("LogSentBydrel"), 2);
 }
 
 } // namespace
