@@ -105,8 +105,7 @@ bool Autoplay::tap_button(engine::Engine& engine, engine::Input& input, const st
     return false;
 }
 
-void Autoplay::steer(engine::Engine& engine, engine::Input& input, engine::SceneObject& player,
-                     const engine::Vec3& to) {
+void Autoplay::steer(engine::Input& input, engine::SceneObject& player, const engine::Vec3& to) {
     engine::Vec3 d = to - player.position();
     d.y = 0.0f;
     const float len = glm::length(d);
@@ -164,14 +163,21 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
 
     switch (phase_) {
     case Phase::Consent:
+        // One press each: the scene changes a moment later, and a second press would queue another load.
         if (tap_button(engine, input, "AcceptConsent")) {
             milestone("consent accepted");
+            phase_ = Phase::ConsentGiven;
         }
+        return;
+    case Phase::ConsentGiven:
         return;
     case Phase::Menu:
         if (tap_button(engine, input, "", "play")) {
             milestone("pressed play");
+            phase_ = Phase::PlayPressed;
         }
+        return;
+    case Phase::PlayPressed:
         return;
     default:
         break;
@@ -243,7 +249,11 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
         phase_frame_ = engine.time().frame;
     }
     if (current_base_ > 2) {
-        return; // waiting for the final cutscene
+        // Waiting for the final cutscene: keep away from any defenders left.
+        if (!gm->PlayerSpawnPositions.empty() && gm->PlayerSpawnPositions[0]) {
+            steer(input, *player, gm->PlayerSpawnPositions[0]->position());
+        }
+        return;
     }
 
     // Progress lines as the labels change.
@@ -271,7 +281,7 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
     // Dying on purpose: stand in the first base's zone and let its defenders win.
     if (die_once_ && revives_ == 0) {
         if (zone) {
-            steer(engine, input, *player, zone->position());
+            steer(input, *player, zone->position());
         }
         return;
     }
@@ -285,7 +295,7 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
             return;
         }
         if (zone) {
-            steer(engine, input, *player, zone->position());
+            steer(input, *player, zone->position());
         }
         return;
     }
@@ -302,15 +312,15 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
     }
     if (!target) {
         if (zone) {
-            steer(engine, input, *player, zone->position());
+            steer(input, *player, zone->position());
         }
         return;
     }
     if (best > kAttackReach) {
-        steer(engine, input, *player, target->position());
+        steer(input, *player, target->position());
     } else {
         // Face it, then swing; powers whenever their buttons are back.
-        steer(engine, input, *player, target->position());
+        steer(input, *player, target->position());
         input.set_stick(input.stick() * 0.15f);
         if (++attack_timer_ % 20 == 0) {
             input.set_key("j", true);

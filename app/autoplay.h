@@ -27,7 +27,7 @@ public:
     bool verbose = true;
 
 private:
-    enum class Phase { Consent, Menu, Intro, Play, Healing, Dying, Reviving, Complete };
+    enum class Phase { Consent, ConsentGiven, Menu, PlayPressed, Intro, Play, Healing, Reviving, Complete };
 
     void milestone(const std::string& line);
     bool tap_button(engine::Engine& engine, engine::Input& input, const std::string& method,
@@ -35,7 +35,7 @@ private:
     bool tap_object(engine::Engine& engine, engine::Input& input, engine::SceneObject* obj);
     void release(engine::Input& input);
     void play(engine::Engine& engine, engine::Input& input);
-    void steer(engine::Engine& engine, engine::Input& input, engine::SceneObject& player, const engine::Vec3& to);
+    void steer(engine::Input& input, engine::SceneObject& player, const engine::Vec3& to);
     void fail(const std::string& why);
 
     bool die_once_ = false;
