@@ -71,7 +71,8 @@ TEST_F(AdsMainThread, WithoutLockstepARewardedAdStillPaysOut) {
     spec.sim.lockstep = false;
     game::AdsManager& ads = start(spec);
     ASSERT_TRUE(world.step_until(
-        [&] { return ads.PlacementRewardedAdsReady && ads.rewardedAd && ads.rewardedAd->is_loaded(); }, 100000));
+        [&] { return ads.PlacementRewardedAdsReady && ads.rewardedAd && ads.rewardedAd->is_loaded(); },
+        100000));
     game::AdsManager::rewardType = "revive";
     EXPECT_TRUE(ads.ShowRewardedAd("revive", 0));
     EXPECT_TRUE(world.step_until([&] { return world.logged("Video Completerevive"); }, 100000));
