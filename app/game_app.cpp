@@ -90,7 +90,9 @@ std::string resolve_assets_dir(const std::string& argv0) {
 #endif
 }
 
-int run(const Options& o) {
+int run(const Options& options) {
+    Options o = options;
+    o.ads_play_through = o.headless || o.autoplay != AutoplayMode::Off;
     engine::Engine engine;
 
     const std::string data_dir = resolve_data_dir(o);
@@ -119,6 +121,7 @@ int run(const Options& o) {
     if (!o.replay.empty()) {
         seed = replay.header().seed;
         start_scene = replay.header().scene;
+        o.ads_play_through = replay.header().ads_play_through;
     }
     engine.random().seed(seed);
 
@@ -193,6 +196,7 @@ int run(const Options& o) {
         h.seed = seed;
         h.scene = start_scene;
         h.autoplay = o.autoplay == AutoplayMode::Die ? "die" : o.autoplay == AutoplayMode::Complete ? "complete" : "";
+        h.ads_play_through = o.ads_play_through;
         if (!recorder.open(o.record, h, &error)) {
             std::fprintf(stderr, "basebreaker: %s\n", error.c_str());
             return kExitBadArguments;

@@ -1,6 +1,7 @@
 // The game's wiring into the engine for the executable.
 #include "app/game_hooks.h"
 
+#include "game/ads/ad_system.h"
 #include "game/session/game_manager.h"
 
 namespace app {
@@ -14,7 +15,11 @@ bool shown(const engine::Ref<engine::SceneObject>& r) { return r && r->active_in
 } // namespace
 
 void install_game(engine::Engine& engine, const Options& options) {
-    (void)options;
+    // Nobody is there to press an ad's close control in a headless or scripted run: shown ads play
+    // to their end (a rewarded one then pays out).
+    if (options.ads_play_through) {
+        engine.system<game::AdSystem>().force_show_policy(platform::ads::ShowPolicy::Complete);
+    }
     engine.add_focus_listener([&engine](bool focused) {
         if (focused || engine.prefs().get_int(kPauseOnFocusLoss, 1) == 0 || engine.scene_name() != "Gameplay") {
             return;
@@ -45,10 +50,7 @@ void handle_desktop_keys(engine::Engine& engine) {
 }
 
 void draw_overlays(engine::Engine& engine, engine::UiDrawList& list, int width, int height) {
-    (void)engine;
-    (void)list;
-    (void)width;
-    (void)height;
+    game::AdSystem::draw_over_ui(engine, list, width, height);
 }
 
 } // namespace app

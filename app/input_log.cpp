@@ -61,7 +61,8 @@ bool InputRecorder::open(const std::string& path, const ReplayHeader& header, st
         return false;
     }
     out_ << kMagic << " seed=" << header.seed << " scene=" << (header.scene.empty() ? "-" : header.scene)
-         << " autoplay=" << (header.autoplay.empty() ? "-" : header.autoplay) << "\n";
+         << " autoplay=" << (header.autoplay.empty() ? "-" : header.autoplay)
+         << " ads=" << (header.ads_play_through ? "through" : "manual") << "\n";
     return true;
 }
 
@@ -117,6 +118,8 @@ bool InputReplay::load(const std::string& path, std::string* error) {
             header_.scene = v;
         } else if (k == "autoplay") {
             header_.autoplay = v;
+        } else if (k == "ads") {
+            header_.ads_play_through = v == "through";
         }
     }
     int n = 1;

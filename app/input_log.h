@@ -14,6 +14,7 @@ struct ReplayHeader {
     uint64_t seed = 0;
     std::string scene;
     std::string autoplay; // "", "complete" or "die": what drove the recorded run
+    bool ads_play_through = false;
 };
 
 // One frame of input, as the game saw it after every source had written it.

@@ -30,6 +30,9 @@ struct Options {
     bool show_help = false;
     // Filled by main from the executable's location, not a flag.
     std::string assets_dir;
+    // Set by the run, not a flag: shown ads play to their end by themselves (headless, scripted and
+    // replayed runs of such, where nobody presses close).
+    bool ads_play_through = false;
 };
 
 struct ParseResult {
