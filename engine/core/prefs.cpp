@@ -73,7 +73,13 @@ bool PreferenceStore::parse(const std::string& text, std::map<std::string, Value
                     error = "float entry '" + it.key() + "' is not a number";
                     return false;
                 }
-                entries[it.key()] = it.value().get<float>();
+                // A number past float's range would come back as infinity and be saved as 0.
+                const double d = it.value().get<double>();
+                if (!std::isfinite(static_cast<float>(d))) {
+                    error = "float entry '" + it.key() + "' is out of range";
+                    return false;
+                }
+                entries[it.key()] = static_cast<float>(d);
             }
         }
     }
