@@ -1,0 +1,66 @@
+// Fuzz target: scene files. Any text either loads or is refused with one message and nothing left
+// behind; what loads is written back and loads again to the same scene, and survives a few frames.
+#include "engine/core/log.h"
+#include "engine/scene_io/scene_io.h"
+#include "tests/fuzz/fuzz_targets.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace fuzz {
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+bool one_plain_line(const std::string& s) {
+    return std::none_of(s.begin(), s.end(), [](char ch) { return ch == '\n' || ch == '\r'; });
+}
+
+} // namespace
+
+void scene_text(const uint8_t* data, size_t size) {
+    static const bool quiet = [] {
+        engine::set_log_to_stderr(false);
+        return true;
+    }();
+    (void)quiet;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    std::string written;
+    std::string first_dump;
+    {
+        engine::Engine engine;
+        auto& files = engine.system<engine::SceneFiles>();
+        // The real templates, so references to them load as they do in the game.
+        files.set_asset_root(BB_ASSETS_DIR);
+        std::string error;
+        if (!files.load_scene_text(text, "Fuzz.json", &error)) {
+            check(error.rfind("scene: ", 0) == 0, "a refusal without the loader's prefix: " + error);
+            check(one_plain_line(error), "a refusal spans several lines: " + error);
+            check(engine.roots().empty(), "a refused scene left objects behind: " + error);
+            return;
+        }
+        first_dump = engine::dump_scene(engine);
+        std::string werr;
+        check(files.write_running_scene(written, werr), "a loaded scene cannot be written back: " + werr);
+        for (int i = 0; i < 3; ++i) {
+            engine.step(kFrame);
+        }
+    }
+    engine::Engine again;
+    auto& files = again.system<engine::SceneFiles>();
+    files.set_asset_root(BB_ASSETS_DIR);
+    std::string error;
+    check(files.load_scene_text(written, "Fuzz.json", &error), "a written scene does not load: " + error);
+    check(engine::dump_scene(again) == first_dump, "a written scene loads as a different scene:\n" + written);
+}
+
+} // namespace fuzz
+
+#ifdef BB_LIBFUZZER
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::scene_text(data, size);
+    return 0;
+}
+#endif
