@@ -290,8 +290,8 @@ int run(const Options& options) {
     }
 #endif
     engine.shutdown();
-    std::printf("summary: scene %s, %lld frames, %.1f s simulated\n", engine.scene_name().c_str(),
-                static_cast<long long>(frames), engine.time().game_time);
+    std::printf("summary: scene %s, level %s, %lld frames, %.1f s simulated\n", engine.scene_name().c_str(),
+                level_state(engine).c_str(), static_cast<long long>(frames), engine.time().game_time);
     if (autoplay) {
         const bool done = autoplay->outcome() == Autoplay::Outcome::Complete;
         std::printf("autoplay: %s, %d death(s), %d revive(s)%s\n", done ? "level completed" : "level NOT completed",

@@ -49,6 +49,17 @@ void handle_desktop_keys(engine::Engine& engine) {
     }
 }
 
+std::string level_state(engine::Engine& engine) {
+    auto* gm = game::GameManager::instance.get();
+    if (engine.scene_name() != "Gameplay" || !gm) {
+        return "not in the level";
+    }
+    if (shown(gm->CompletePanel)) {
+        return "complete";
+    }
+    return shown(gm->FailPanel) ? "failed" : "playing";
+}
+
 void draw_overlays(engine::Engine& engine, engine::UiDrawList& list, int width, int height) {
     game::AdSystem::draw_over_ui(engine, list, width, height);
 }

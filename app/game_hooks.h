@@ -6,6 +6,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/ui_draw.h"
 
+#include <string>
+
 namespace app {
 
 // Called once after the engine is set up and before the first scene loads.
@@ -13,6 +15,8 @@ void install_game(engine::Engine& engine, const Options& options);
 // Desktop keys that have no on-screen control of their own (Escape pauses and resumes the level);
 // called each frame after input is read.
 void handle_desktop_keys(engine::Engine& engine);
+// Where the game stands, for the closing summary: "complete", "failed", "playing" or "not in the level".
+std::string level_state(engine::Engine& engine);
 // Adds what sits above the game's interface (ad overlays, the banner) to the frame's draw list.
 void draw_overlays(engine::Engine& engine, engine::UiDrawList& list, int width, int height);
 

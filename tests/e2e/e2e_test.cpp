@@ -124,13 +124,14 @@ TEST(EndToEnd, ReplayReproducesTheRecordedRun) {
     const fs::path data1 = fresh_dir("rec");
     const fs::path data2 = fresh_dir("play");
     const std::string log = (data1 / "run.input").string();
-    GameRun rec = run_game({"--headless", "--autoplay", "--seed", "21", "--frames", "3000", "--record", log, "--data-dir",
-                        data1.string()});
+    GameRun rec = run_game({"--headless", "--autoplay", "--seed", "21", "--record", log, "--data-dir", data1.string()});
     ASSERT_EQ(rec.exit_code, 0) << rec.err;
     GameRun rep = run_game({"--headless", "--replay", log, "--data-dir", data2.string()});
     ASSERT_EQ(rep.exit_code, 0) << rep.err;
     EXPECT_FALSE(summary_line(rec.out).empty());
+    // Same frame count and the same simulated time: the replay ends where the recorded run did.
     EXPECT_EQ(summary_line(rec.out), summary_line(rep.out));
+    EXPECT_NE(summary_line(rep.out).find("level complete"), std::string::npos) << "the replay reaches the end";
     EXPECT_EQ(stored_int(data1, "SpawnPos", -1), stored_int(data2, "SpawnPos", -1));
 }
 
