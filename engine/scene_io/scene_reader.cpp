@@ -32,6 +32,30 @@ std::string describe(const json& j) {
     }
 }
 
+// Names and keys come from the file and may hold control characters; a message stays one readable line.
+std::string printable(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char ch : s) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (u >= 0x20 && u != 0x7f) {
+            out += ch;
+        } else if (ch == '\n') {
+            out += "\\n";
+        } else if (ch == '\r') {
+            out += "\\r";
+        } else if (ch == '\t') {
+            out += "\\t";
+        } else {
+            static const char* const kHex = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xf];
+        }
+    }
+    return out;
+}
+
 bool expected(const char* what, const json& j, std::string& why) {
     why = std::string("expected ") + what + ", got " + describe(j);
     return false;
@@ -277,6 +301,7 @@ private:
                 error_ += c->type_name() + ": ";
             }
             error_ += what;
+            error_ = printable(error_);
         }
         return false;
     }

@@ -13,8 +13,12 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
+// Names and keys in a message come from the file: control characters in them must not reach the log raw.
 bool one_plain_line(const std::string& s) {
-    return std::none_of(s.begin(), s.end(), [](char ch) { return ch == '\n' || ch == '\r'; });
+    return std::none_of(s.begin(), s.end(), [](char ch) {
+        const auto u = static_cast<unsigned char>(ch);
+        return u < 0x20 || u == 0x7f;
+    });
 }
 
 } // namespace
@@ -37,7 +41,7 @@ void scene_text(const uint8_t* data, size_t size) {
         std::string error;
         if (!files.load_scene_text(text, "Fuzz.json", &error)) {
             check(error.rfind("scene: ", 0) == 0, "a refusal without the loader's prefix: " + error);
-            check(one_plain_line(error), "a refusal spans several lines: " + error);
+            check(one_plain_line(error), "a refusal holds control characters: " + error);
             check(engine.roots().empty(), "a refused scene left objects behind: " + error);
             return;
         }
