@@ -248,12 +248,16 @@ std::vector<std::string> validate_assets(const std::string& asset_root) {
         problems.push_back("scene: no asset folder " + asset_root);
         return problems;
     }
+    // Only what the game reads: scenes/*.json by name and templates/*.json by plain file name. Other
+    // folders (the level generator's input, say) hold JSON that is not a scene.
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(asset_root, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file(ec) && it->path().extension() == ".json") {
-            files.push_back(it->path());
+    for (const char* folder : {"scenes", "templates"}) {
+        for (const auto& entry : fs::directory_iterator(fs::path(asset_root) / folder, ec)) {
+            if (entry.is_regular_file(ec) && entry.path().extension() == ".json") {
+                files.push_back(entry.path());
+            }
         }
+        ec.clear();
     }
     std::sort(files.begin(), files.end());
 

@@ -94,8 +94,8 @@ private:
 // The running scene as an indented tree with every component's fields (the --dump inspector).
 std::string dump_scene(Engine& engine);
 
-// Loads every .json file under `asset_root` into a scratch engine, those under templates/ as templates
-// and the rest as scenes, and returns one message per file that does not load (empty when all do).
+// Loads every scenes/*.json and templates/*.json file of `asset_root` into a scratch engine, as scenes and
+// templates, and returns one message per file that does not load (empty when all do).
 std::vector<std::string> validate_assets(const std::string& asset_root);
 
 } // namespace engine
