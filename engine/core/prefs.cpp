@@ -98,10 +98,17 @@ void PreferenceStore::load() {
         return;
     }
     std::ifstream in(path_, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
     std::string error;
-    if (in.bad() || !parse(ss.str(), entries_, error)) {
+    bool ok = false;
+    if (!in) {
+        // Name the cause: "not a JSON object" would send the player looking in the wrong place.
+        error = std::string("cannot be read (") + std::strerror(errno) + ")";
+    } else {
+        std::stringstream ss;
+        ss << in.rdbuf();
+        ok = !in.bad() && parse(ss.str(), entries_, error);
+    }
+    if (!ok) {
         if (error.empty()) {
             error = "cannot be read";
         }
