@@ -22,8 +22,12 @@ constexpr int kPointer = 900;
 constexpr int kTapCooldown = 20;
 // How close the creature walks to what it attacks.
 constexpr float kAttackReach = 4.5f;
-// Game seconds a phase may take before the run counts as stuck.
+// Game seconds a base may take before the run counts as stuck.
 constexpr double kPhaseLimit = 900.0;
+// Frames the whole run may take, whatever the game does (a level normally ends in under 40,000).
+constexpr uint64_t kRunFrameLimit = 300000;
+// Frames the creature may stay hidden (intro, heal cutscenes, the final cutscene) in one stretch.
+constexpr uint64_t kHiddenFrameLimit = 20000;
 
 void collect_buttons(engine::SceneObject& obj, std::vector<engine::Button*>& out) {
     if (!obj.active_in_scene()) {
@@ -142,6 +146,10 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
     if (tap_cooldown_ > 0) {
         --tap_cooldown_;
     }
+    if (engine.time().frame > kRunFrameLimit) {
+        fail("the run took more than " + std::to_string(kRunFrameLimit) + " frames");
+        return;
+    }
     release(input);
     input.set_stick({0.0f, 0.0f});
     for (const char* k : {"j", "space", "q", "e"}) {
@@ -234,8 +242,12 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
     }
     if (!player || !player->active_in_scene() || !active(gm->PlayControl)) {
         // Intro, a heal cutscene or the final cutscene is running.
+        if (++hidden_frames_ > kHiddenFrameLimit) {
+            fail("the creature stayed hidden for " + std::to_string(kHiddenFrameLimit) + " frames");
+        }
         return;
     }
+    hidden_frames_ = 0;
     if (phase_ == Phase::Intro) {
         milestone("intro over, playing");
         phase_ = Phase::Play;

@@ -55,6 +55,7 @@ private:
     std::string last_label_[3];
     bool destroyed_reported_[3] = {false, false, false};
     uint64_t stuck_frames_ = 0;
+    uint64_t hidden_frames_ = 0;
     engine::Vec3 last_pos_{0.0f};
 };
 
