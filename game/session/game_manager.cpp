@@ -1,11 +1,16 @@
-// GameManager: session set-up, settings, flow, base destruction and messages.
+// GameManager: session set-up, settings, flow, base destruction and messages, powers, pickups, death
+// and revive.
 #include "game/session/game_manager.h"
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "game/ads/ads_manager.h"
 #include "game/profile/pref_keys.h"
+#include "game/world/health_picker.h"
 #include "platform/character/character_hooks.h"
+#include "platform/character/character_motor.h"
+#include "platform/character/health_bar.h"
+#include "platform/dissolve/dissolve_effect.h"
 
 #include <algorithm>
 #include <array>
@@ -60,6 +65,74 @@ void set_volume(engine::AudioSource* source, float volume) {
 engine::AudioSource* audio_on(const engine::Ref<engine::SceneObject>& ref) {
     engine::SceneObject* obj = ref.get();
     return obj ? obj->get_component<engine::AudioSource>() : nullptr;
+}
+
+void set_fill(const engine::Ref<engine::Image>& meter, float amount) {
+    if (engine::Image* image = meter.get()) {
+        image->set_fill_amount(amount);
+    }
+}
+
+void set_interactable(const engine::Ref<engine::Button>& button, bool on) {
+    if (engine::Button* b = button.get()) {
+        b->interactable = on;
+    }
+}
+
+bool is_below(const engine::SceneObject* obj, const engine::SceneObject* root) {
+    for (; obj; obj = obj->parent()) {
+        if (obj == root) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The component in `copy` that sits where `c` sits in `original`: same path, same type, same index among
+// its object's components of that type.
+engine::Component* counterpart(const engine::Component& c, const engine::SceneObject& original,
+                               const engine::SceneObject& copy) {
+    std::string path;
+    for (const engine::SceneObject* o = c.object(); o && o != &original; o = o->parent()) {
+        path = path.empty() ? o->name() : o->name() + "/" + path;
+    }
+    const engine::SceneObject* target = path.empty() ? &copy : copy.find_child(path);
+    if (!target) {
+        return nullptr;
+    }
+    int index = 0;
+    for (size_t i = 0; i < c.object()->component_count() && c.object()->component(i) != &c; ++i) {
+        index += c.object()->component(i)->type_name() == c.type_name() ? 1 : 0;
+    }
+    for (size_t i = 0; i < target->component_count(); ++i) {
+        engine::Component* candidate = target->component(i);
+        if (candidate->type_name() == c.type_name() && index-- == 0) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+// A template cannot refer to the scene's controls, so the new creature takes over the old one's: the
+// joystick its motor walks with, and every button bound to a component of the old creature (the attack).
+void take_over_controls(engine::Engine& engine, engine::SceneObject& old_creature,
+                        engine::SceneObject& creature) {
+    auto* old_motor = old_creature.get_component<platform::CharacterMotor>();
+    auto* motor = creature.get_component<platform::CharacterMotor>();
+    if (old_motor && motor && !motor->joystick) {
+        motor->joystick = old_motor->joystick;
+    }
+    for (const auto& root : engine.roots()) {
+        for (engine::Button* button : root->get_components_in_children<engine::Button>(true)) {
+            engine::Component* target = button->click_handler.target.get();
+            if (!target || !is_below(target->object(), &old_creature)) {
+                continue;
+            }
+            if (engine::Component* same = counterpart(*target, old_creature, creature)) {
+                button->click_handler.target = same;
+            }
+        }
+    }
 }
 
 // Bytes of the UTF-8 character starting at s[i], so printing never shows half a character.
@@ -138,8 +211,13 @@ void GameManager::methods(engine::MethodTable& m) {
     m.add("GameFail", &GameManager::GameFail);
     m.add("HealBase", &GameManager::HealBase);
     m.add("CheckGameComplete", &GameManager::CheckGameComplete);
+    m.add("PlayZavelEffcet", &GameManager::PlayZavelEffcet);
+    m.add("PlayStompEffcet", &GameManager::PlayStompEffcet);
+    m.add("AddHealth", &GameManager::AddHealth);
+    m.add("ReviveAds", &GameManager::ReviveAds);
     m.add("GameRevive", &GameManager::GameRevive);
     m.add("GameReviveFunctionality", &GameManager::GameReviveFunctionality);
+    m.add("Changed", &GameManager::Changed);
 }
 
 // [Set-up]
@@ -152,6 +230,12 @@ void GameManager::on_created() {
                                                                 engine::SceneObject& obj) {
         if (GameManager* session = instance.get()) {
             session->BasesDestroy(tag, &obj);
+        }
+    };
+    // The session runs the death sequence rather than the creature, which a cutscene may switch off.
+    platform::character_hooks(engine()).player_died = [](platform::CharacterHealth&) {
+        if (GameManager* session = instance.get()) {
+            session->start_routine(session->death_sequence());
         }
     };
     Complete = false;
@@ -456,15 +540,122 @@ engine::Routine GameManager::FinalCutSceneEnable() {
     set_active(FinalCutScene, true);
 }
 
-// [Revive]
+// [Powers]
+
+void GameManager::PlayZavelEffcet(engine::Button* name) {
+    // The effect hides itself again after a few seconds.
+    set_active(ZavelEffcet, true);
+    set_interactable(name, false);
+    start_routine(FillPower(name));
+}
+
+engine::Routine GameManager::FillPower(engine::Ref<engine::Button> name) {
+    float number = 0.0f;
+    set_fill(FillZavelPower, number);
+    while (!(number > 1.0f)) {
+        co_await engine::wait(kMeterTick);
+        number += kMeterStep;
+        set_fill(FillZavelPower, number);
+    }
+    number = 1.0f;
+    set_fill(FillZavelPower, number);
+    set_interactable(name, true);
+}
+
+void GameManager::PlayStompEffcet(engine::Button* name) {
+    set_interactable(name, false);
+    // A marker that was part of a removed creature reads empty: the new creature's is found by its tag.
+    if (!EffectSpwnPostion) {
+        EffectSpwnPostion = engine().find_first_with_tag("position");
+    }
+    if (engine::Animator* animator = PlayerAnimator.get()) {
+        animator->set_trigger("Roll");
+    }
+    start_routine(EffectSpwn(name));
+}
+
+engine::Routine GameManager::EffectSpwn(engine::Ref<engine::Button> name) {
+    float number = 0.0f;
+    set_fill(FillStompPower, number);
+    co_await engine::wait(kStompDelay);
+    // A revive during the roll takes the old marker with it.
+    if (!EffectSpwnPostion) {
+        EffectSpwnPostion = engine().find_first_with_tag("position");
+    }
+    if (engine::SceneObject* marker = EffectSpwnPostion.get(); marker && StompEffect) {
+        // The copy does its damage and removes itself.
+        engine().instantiate_at(StompEffect.get(), marker->position(), marker->rotation());
+    } else {
+        engine::log_warning(describe() + ": no stomp effect: " +
+                            (StompEffect ? "no object tagged \"position\"" : "StompEffect is not set"));
+    }
+    while (!(number > 1.0f)) {
+        co_await engine::wait(kMeterTick);
+        number += kMeterStep;
+        set_fill(FillStompPower, number);
+    }
+    number = 1.0f;
+    set_fill(FillStompPower, number);
+    set_interactable(name, true);
+}
+
+// [Pickups]
+
+void GameManager::FindHealth(engine::SceneObject* name, float health) {
+    TempObject = name;
+    TempHealth = health;
+}
+
+void GameManager::AddHealth() {
+    if (engine::SceneObject* pickup = TempObject.get()) {
+        if (engine::AudioSource* sound = PickUpSource.get()) {
+            sound->play();
+        }
+        engine().remove(pickup);
+    }
+    set_active(PickUPButton, false);
+    // No limit here: the health component brings it back to its maximum on its next frame.
+    if (platform::CharacterHealth* health = Character_Health.get()) {
+        health->health += TempHealth;
+    }
+}
+
+// [Death and revive]
+
+DispersePlayer* GameManager::disperse() const {
+    if (DispersePlayer* driver = DispersePlayer::instance.get()) {
+        return driver;
+    }
+    return _Disperse.get();
+}
+
+engine::Routine GameManager::death_sequence() {
+    co_await engine::wait(2.0);
+    // The mode is the vanishing one while the creature lives.
+    if (DispersePlayer* driver = disperse()) {
+        driver->PlayAction();
+    }
+    co_await engine::wait(2.0);
+    GameFail();
+    // Ready for the revive, which must make the new creature appear.
+    if (DispersePlayer* driver = disperse()) {
+        driver->ChangeMode();
+    }
+}
+
+void GameManager::ReviveAds() {
+    play_click();
+    // A watched ad comes back through the reward routing as GameRevive; anything else leaves the panel up.
+    if (AdsManager* ads = AdsManager::Instance()) {
+        ads->ShowRewardedAd("revive", 0);
+    }
+}
 
 void GameManager::GameRevive() {
     set_active(FailPanel, false);
     invoke("GameReviveFunctionality", 1.0f);
 }
 
-// The new creature takes the old one's place. Re-pointing the character framework's camera, health,
-// health bar and the dissolve driver comes with those components.
 void GameManager::GameReviveFunctionality() {
     Revive = true;
     engine().set_time_scale(kNormalSpeed);
@@ -481,18 +672,36 @@ void GameManager::GameReviveFunctionality() {
     if (!creature) {
         return;
     }
-    PlayerAnimator = creature->get_component<engine::Animator>();
+    auto* motor = creature->get_component<platform::CharacterMotor>();
+    auto* animator = creature->get_component<engine::Animator>();
+    auto* health = creature->get_component<platform::CharacterHealth>();
+    auto* dissolve = creature->get_component<platform::DissolveEffect>();
+    if (!motor || !animator || !health || !dissolve) {
+        engine::log_error(describe() +
+                          ": RevivePlayer needs a CharacterMotor, an Animator, a CharacterHealth "
+                          "and a DissolveEffect on its root");
+    }
+
+    if (platform::ThirdPersonCamera* camera = ThirdPerson_Camera.get()) {
+        camera->target = motor;
+    }
+    if (HealthPicker* picker = HealthPicker::instance.get()) {
+        picker->TpsPlayer = creature;
+    }
+    PlayerAnimator = animator;
+    Character_Health = health;
+    if (platform::HealthBar* bar = platform::HealthBar::instance) {
+        bar->target = creature;
+    }
+    take_over_controls(engine(), *old_creature, *creature);
     engine().remove(old_creature);
     TpsPlayer = creature;
 
-    // The old creature is only removed at the end of the frame, so prefer the effect the new one carries.
+    // The old creature goes only at the end of the frame, so its effect may still be found: prefer the
+    // new creature's.
     engine::SceneObject* effect = nullptr;
     for (engine::SceneObject* candidate : engine().find_with_tag("effect")) {
-        engine::SceneObject* root = candidate;
-        while (root->parent()) {
-            root = root->parent();
-        }
-        if (root == creature) {
+        if (is_below(candidate, creature)) {
             effect = candidate;
             break;
         }
@@ -502,12 +711,31 @@ void GameManager::GameReviveFunctionality() {
     }
     ZavelEffcet = effect;
     set_active(ZavelEffcet, false);
+    // Its sound follows the stored setting like the first creature's did.
+    set_volume(audio_on(ZavelEffcet),
+               static_cast<float>(pref::read_int(engine().prefs(), pref::MusicVolume)));
+
+    // The mode is the appearing one after a death: the new creature is hidden, then forms.
+    if (DispersePlayer* driver = _Disperse.get()) {
+        driver->disperseScript = dissolve;
+    }
+    if (DispersePlayer* driver = disperse()) {
+        driver->PlayAction();
+    }
+    invoke("Changed", 3.0f);
 
     if (pref::read_int(engine().prefs(), pref::Music) == 0) {
         set_volume(MusicAudio.get(), 1.0f);
     }
     if (engine::SceneObject* overlay = MapOverlay.get()) {
         overlay->send_message("PlayerTransformMethod", engine::Ref<engine::Object>(creature));
+    }
+}
+
+// Back to the vanishing mode, so the next death dissolves the creature again.
+void GameManager::Changed() {
+    if (DispersePlayer* driver = disperse()) {
+        driver->ChangeMode();
     }
 }
 

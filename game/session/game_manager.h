@@ -1,5 +1,5 @@
 // GameManager: one play-through of the level: set-up and spawn, settings, pause, fail and completion,
-// base destruction, objectives and on-screen messages.
+// base destruction, objectives and on-screen messages, the two powers, pickups, death and revive.
 #pragma once
 
 #include "engine/components/components.h"
@@ -8,8 +8,10 @@
 #include "engine/core/routine.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/types.h"
+#include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/cutscene/disperse_player.h"
 #include "platform/character/character_health.h"
 #include "platform/character/third_person_camera.h"
 
@@ -65,8 +67,7 @@ public:
     engine::Ref<platform::ThirdPersonCamera> ThirdPerson_Camera;
     engine::Ref<platform::CharacterHealth> Character_Health;
     engine::Ref<engine::SceneObject> PickUPButton;
-    // The dissolve driver on the creature; held by the common base until the driver's class exists.
-    engine::Ref<engine::Component> _Disperse;
+    engine::Ref<DispersePlayer> _Disperse;
 
 private:
     engine::Ref<engine::SceneObject> TempObject;
@@ -131,9 +132,31 @@ public:
     // Wakes the zone's base and prints the zone's message, replacing the previous zone message.
     void ShowMsg(const std::string& msg, const std::string& zone);
 
-    // [Revive]
+    // [Powers] each button passes itself and stays pressed-out until its meter is full again.
+    // Shows the Zavel effect at once and refills its meter.
+    void PlayZavelEffcet(engine::Button* name);
+    // Rolls; the stomp effect appears at the marker 0.7 s later, then the meter refills.
+    void PlayStompEffcet(engine::Button* name);
+
+    // [Pickups]
+    // Remembers the pickup in reach and what it gives.
+    void FindHealth(engine::SceneObject* name, float health);
+    // The pick-up button: collects the remembered pickup's health (the health component clamps it).
+    void AddHealth();
+
+    // [Death and revive]
+    // The revive button: asks the ad manager for the rewarded ad that pays for the revive.
+    void ReviveAds();
+    // The watched ad's reward: the fail panel closes and the creature comes back a second later.
     void GameRevive();
+    // A new creature in the old one's place, with everything that followed the old one re-pointed.
     void GameReviveFunctionality();
+
+    // Meter of the two powers: one step per tick until it passes full.
+    static constexpr float kMeterStep = 0.0009f;
+    static constexpr double kMeterTick = 0.01;
+    // The roll plays this long before the stomp lands.
+    static constexpr double kStompDelay = 0.7;
 
 private:
     int myRand(int i);
@@ -143,6 +166,13 @@ private:
 
     engine::Routine printMag(std::string Name);
     engine::Routine FinalCutSceneEnable();
+    engine::Routine FillPower(engine::Ref<engine::Button> name);
+    engine::Routine EffectSpwn(engine::Ref<engine::Button> name);
+    // The creature's death, run when its health component reports 0: dissolve, fail panel, mode flip.
+    engine::Routine death_sequence();
+    void Changed();
+    // The driver registered in the scene, else the one the session was given.
+    DispersePlayer* disperse() const;
 
     // The base arrays are filled before the first frame; zone messages before then find no base.
     bool bases_found_ = false;

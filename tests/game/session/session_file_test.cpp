@@ -50,7 +50,7 @@ const Target kTargets[] = {
     {"ThirdPerson_Camera", "ThirdPersonCamera", 0},
     {"Character_Health", "CharacterHealth", 0},
     {"PickUPButton", nullptr, 0},
-    {"_Disperse", "Animator", 0},
+    {"_Disperse", "DispersePlayer", 0},
     {"FinalCutScene", nullptr, 0},
     {"FadePanel", nullptr, 0},
     {"Msg", "Text", 0},

@@ -3,6 +3,9 @@
 
 #include "engine/components/components.h"
 #include "engine/core/engine.h"
+#include "platform/character/character_motor.h"
+#include "platform/character/health_bar.h"
+#include "platform/dissolve/dissolve_effect.h"
 #include "platform/map_overlay/map_overlay.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -24,6 +27,18 @@ SceneObject* tagged(SceneObject* obj, const char* tag) {
     return obj;
 }
 
+// What the revive needs on a creature: motor, animator, health and a dissolve effect fading its body.
+void make_creature(Engine& e, SceneObject* creature) {
+    creature->add_component<platform::CharacterMotor>();
+    creature->add_component<engine::Animator>();
+    creature->add_component<platform::CharacterHealth>();
+    auto* dissolve = creature->add_component<platform::DissolveEffect>();
+    dissolve->set_enabled(false);
+    SceneObject* body = e.create_object("Body", creature);
+    body->add_component<engine::Renderer>();
+    dissolve->targets.emplace_back(body);
+}
+
 template <class T> engine::Ref<T> component_on(Engine& e, const std::string& name, SceneObject* parent) {
     return e.create_object(name, parent)->add_component<T>();
 }
@@ -42,7 +57,7 @@ void build_gameplay(Engine& e, const SceneSetup& setup) {
 
     SceneObject* map = off(e.create_object("Environment"));
     SceneObject* player = off(tagged(e.create_object("Player"), "Player"));
-    player->add_component<engine::Animator>();
+    make_creature(e, player);
     SceneObject* zavel = tagged(e.create_object("Zavel", player), "effect");
     zavel->add_component<engine::AudioSource>()->volume = 0.5f;
     SceneObject* explosion = off(e.create_object("Explosion"));
@@ -65,7 +80,7 @@ void build_gameplay(Engine& e, const SceneSetup& setup) {
 
     SceneObject* revive = e.create_template("RevivePlayer");
     revive->set_tag("Player");
-    revive->add_component<engine::Animator>();
+    make_creature(e, revive);
     tagged(e.create_object("Zavel", revive), "effect")->add_component<engine::AudioSource>();
     SceneObject* stomp = e.create_template("StompEffect");
 
@@ -98,6 +113,17 @@ void build_gameplay(Engine& e, const SceneSetup& setup) {
     }
     gm->BaseTwo = setup.preset_base_two;
     gm->RevivePlayer = revive;
+    gm->ThirdPerson_Camera = component_on<platform::ThirdPersonCamera>(e, "Camera", nullptr);
+    gm->ThirdPerson_Camera->target = player->get_component<platform::CharacterMotor>();
+    gm->Character_Health = player->get_component<platform::CharacterHealth>();
+    SceneObject* particles = e.create_object("DisperseParticles");
+    particles->add_component<engine::ParticleSystem>()->play_on_enable = false;
+    gm->_Disperse = component_on<game::DispersePlayer>(e, "Disperse", nullptr);
+    gm->_Disperse->disperseScript = player->get_component<platform::DissolveEffect>();
+    gm->_Disperse->effects = particles;
+    SceneObject* bar = e.create_object("HealthBar", ui);
+    bar->add_component<engine::Image>();
+    bar->add_component<platform::HealthBar>()->target = player;
     gm->PickUPButton = off(e.create_object("PickUpButton", ui));
     gm->FinalCutScene = off(e.create_object("FinalCutScene"));
     gm->FadePanel = off(e.create_object("FadePanel", ui));
