@@ -16,13 +16,6 @@ void set_active(const engine::Ref<engine::SceneObject>& ref, bool on) {
     }
 }
 
-// The session remembers the pickup in reach once it can; until then the button alone is offered.
-template <class Session> void remember_pickup(Session& session, engine::SceneObject* pickup, float health) {
-    if constexpr (requires { session.FindHealth(pickup, health); }) {
-        session.FindHealth(pickup, health);
-    }
-}
-
 } // namespace
 
 void HealthPicker::visit(engine::FieldVisitor& v) {
@@ -59,7 +52,8 @@ void HealthPicker::on_trigger_enter(engine::Collider& other) {
         return;
     }
     if (GameManager* session = GameManager::instance.get()) {
-        remember_pickup(*session, object(), Health);
+        // The pickup touched last is the one the button collects.
+        session->FindHealth(object(), Health);
         set_active(session->PickUPButton, true);
     }
 }

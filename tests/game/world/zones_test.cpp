@@ -184,9 +184,11 @@ TEST_F(Zones, TheCreatureKeepsTheRateOfTheLastZoneItEntered) {
     EXPECT_FLOAT_EQ(self->regeneration, 0.5f);
 }
 
-TEST_F(Zones, LeavingOneOfTwoOverlappingPickupsWithdrawsTheButton) {
-    pickup("PickupA", {0.0f, 0.0f, 0.0f}, 2.0f);
-    pickup("PickupB", {3.0f, 0.0f, 0.0f}, 2.0f);
+TEST_F(Zones, OfTwoOverlappingPickupsTheOneEnteredLastIsRememberedAndLeavingTheOtherHidesTheButton) {
+    Ref<SceneObject> a = pickup("PickupA", {0.0f, 0.0f, 0.0f}, 2.0f)->object();
+    game::HealthPicker* b = pickup("PickupB", {3.0f, 0.0f, 0.0f}, 2.0f);
+    b->Health = 40.0f;
+    session->Character_Health = self;
     world.step();
     go({-1.0f, 0.0f, 0.0f});
     EXPECT_TRUE(pick_up_button());
@@ -194,6 +196,14 @@ TEST_F(Zones, LeavingOneOfTwoOverlappingPickupsWithdrawsTheButton) {
     EXPECT_TRUE(pick_up_button()) << "inside both";
     go({3.5f, 0.0f, 0.0f});
     EXPECT_FALSE(pick_up_button()) << "left A while still inside B";
+
+    const float before = self->health;
+    Ref<SceneObject> b_obj = b->object();
+    session->AddHealth();
+    world.step();
+    EXPECT_FALSE(b_obj) << "B was remembered and collected";
+    EXPECT_TRUE(a);
+    EXPECT_NEAR(self->health, before + 40.0f, 0.1f);
 }
 
 TEST_F(Zones, TheHighlightFollowsTheCreatureEveryTwoSeconds) {
