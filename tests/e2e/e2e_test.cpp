@@ -35,6 +35,8 @@ GameRun run_game(const std::vector<std::string>& args, const std::vector<std::st
         FILE* e = std::freopen(err_path.c_str(), "w", stderr);
         (void)o;
         (void)e;
+        // The alarm survives exec: a game that hangs ends itself instead of outliving the test.
+        ::alarm(600);
         for (const auto& kv : env) {
             ::putenv(const_cast<char*>(kv.c_str()));
         }
