@@ -74,8 +74,8 @@ TEST_P(FuzzCorpus, InputKeepsEveryProperty) {
 
 std::string case_name(const ::testing::TestParamInfo<Input>& info) {
     std::string name = info.param.target + "_" + info.param.file.stem().string();
-    std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); },
-                    '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
     return name;
 }
 
@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Files, FuzzCorpus, ::testing::ValuesIn(corpus()), case_
 TEST(FuzzCorpusFolders, HoldSeedsForBothTargets) {
     const auto inputs = corpus();
     for (const char* target : {"scene", "prefs"}) {
-        EXPECT_TRUE(std::any_of(inputs.begin(), inputs.end(), [&](const Input& i) { return i.target == target; }))
+        EXPECT_TRUE(
+            std::any_of(inputs.begin(), inputs.end(), [&](const Input& i) { return i.target == target; }))
             << "no corpus files for " << target << " under " << BB_FUZZ_CORPUS;
     }
 }
