@@ -97,16 +97,16 @@ std::vector<std::string> load_clip_files(ClipLibrary& clips, const std::string& 
         if (!std::filesystem::exists(path, ec)) {
             continue;
         }
-        SDL_AudioSpec spec{};
+        SDL_AudioSpec wav_format{};
         Uint8* buf = nullptr;
         Uint32 len = 0;
-        if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) {
+        if (!SDL_LoadWAV(path.c_str(), &wav_format, &buf, &len)) {
             log_warning("audio: " + path + ": " + SDL_GetError() + "; keeping the built-in clip");
             continue;
         }
-        const int channels = spec.channels >= 2 ? 2 : 1;
+        const int channels = wav_format.channels >= 2 ? 2 : 1;
         SDL_AudioCVT cvt;
-        if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
+        if (SDL_BuildAudioCVT(&cvt, wav_format.format, wav_format.channels, wav_format.freq, AUDIO_F32SYS,
                               static_cast<Uint8>(channels), sample_rate) < 0) {
             log_warning("audio: " + path + ": cannot convert: " + SDL_GetError());
             SDL_FreeWAV(buf);

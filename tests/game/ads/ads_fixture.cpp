@@ -23,11 +23,11 @@ SimulatorConfig quick_sim() {
     return c;
 }
 
-game::AdsManager& AdsFixture::start(const StartScene& spec) {
-    if (spec.stored_consent) {
-        world->prefs().set_int("isConsentYes", *spec.stored_consent);
+game::AdsManager& AdsFixture::start(const StartScene& setup) {
+    if (setup.stored_consent) {
+        world->prefs().set_int("isConsentYes", *setup.stored_consent);
     }
-    world->register_scene("Splash", [spec](engine::Engine& e, std::string&) {
+    world->register_scene("Splash", [setup](engine::Engine& e, std::string&) {
         engine::SceneObject* obj = e.create_object("AdsManager");
         auto* ads = obj->add_component<game::AdsManager>();
         ads->BannerID = kBannerId;
@@ -37,9 +37,9 @@ game::AdsManager& AdsFixture::start(const StartScene& spec) {
         ads->InterstitialPlacementID = kInterPlacement;
         ads->RewardedPlacementID = kRewardedPlacement;
         ads->nextSceneName = "MainMenu";
-        ads->ShowDebugLogs = spec.debug_logs;
-        ads->simulator = spec.sim;
-        if (spec.with_popup) {
+        ads->ShowDebugLogs = setup.debug_logs;
+        ads->simulator = setup.sim;
+        if (setup.with_popup) {
             engine::SceneObject* canvas = e.create_object("Canvas");
             engine::SceneObject* popup = e.create_object("ConsentPopup", canvas);
             popup->set_active(false);
@@ -62,8 +62,8 @@ game::AdsManager& AdsFixture::start(const StartScene& spec) {
     return *ads;
 }
 
-game::AdsManager& AdsFixture::start_all_loaded(const StartScene& spec) {
-    StartScene later = spec;
+game::AdsManager& AdsFixture::start_all_loaded(const StartScene& setup) {
+    StartScene later = setup;
     if (!later.stored_consent) {
         later.stored_consent = 1;
     }

@@ -36,10 +36,10 @@ struct StartScene {
 
 class AdsFixture : public ::testing::Test {
 protected:
-    // Registers the scenes and loads "Splash" built from `spec`; returns its manager.
-    game::AdsManager& start(const StartScene& spec = {});
+    // Registers the scenes and loads "Splash" built from `setup`; returns its manager.
+    game::AdsManager& start(const StartScene& setup = {});
     // A later launch past both networks' first loads: consent stored, menu loaded, every ad loaded.
-    game::AdsManager& start_all_loaded(const StartScene& spec = {});
+    game::AdsManager& start_all_loaded(const StartScene& setup = {});
 
     platform::ads::Simulator& sim();
     // Steps frames until `seconds` of real time have passed; the networks count real time.

@@ -16,9 +16,9 @@ class AdsFormats : public AdsFixture {
 protected:
     // Network B finds no fill, so only network A holds ads once the first loads are done.
     game::AdsManager& start_only_network_a() {
-        StartScene spec{.stored_consent = 1};
-        spec.sim.b.fill_rate = 0.0f;
-        game::AdsManager& ads = start(spec);
+        StartScene setup{.stored_consent = 1};
+        setup.sim.b.fill_rate = 0.0f;
+        game::AdsManager& ads = start(setup);
         run_for(11.0);
         return ads;
     }
@@ -228,10 +228,10 @@ class AdsHandlers : public AdsFormats, public ::testing::WithParamInterface<Hand
 // Network A's loads at start-up, a press on the banner, then an interstitial and a rewarded show.
 TEST_P(AdsHandlers, EveryNetworkAEventLogsItsLineUnderShowDebugLogs) {
     const HandlerCase& c = GetParam();
-    StartScene spec{.stored_consent = 1, .debug_logs = c.debug};
-    spec.sim.a.fill_rate = c.fill;
-    spec.sim.show_policy = c.policy;
-    game::AdsManager& ads = start(spec);
+    StartScene setup{.stored_consent = 1, .debug_logs = c.debug};
+    setup.sim.a.fill_rate = c.fill;
+    setup.sim.show_policy = c.policy;
+    game::AdsManager& ads = start(setup);
     game::AdsManager::rewardType = "revive";
     world.step();
     world.clear_log();

@@ -67,9 +67,9 @@ TEST_F(AdsMainThread, NetworkAReadyAfterTheManagerWentDoesNothing) {
 
 // Callbacks land whenever the network thread gets to them, as with a real network: the flow still completes.
 TEST_F(AdsMainThread, WithoutLockstepARewardedAdStillPaysOut) {
-    StartScene spec{.stored_consent = 1};
-    spec.sim.lockstep = false;
-    game::AdsManager& ads = start(spec);
+    StartScene setup{.stored_consent = 1};
+    setup.sim.lockstep = false;
+    game::AdsManager& ads = start(setup);
     ASSERT_TRUE(world.step_until(
         [&] { return ads.PlacementRewardedAdsReady && ads.rewardedAd && ads.rewardedAd->is_loaded(); },
         100000));

@@ -146,9 +146,9 @@ class AdsNetworkBStart : public AdsFixture, public ::testing::WithParamInterface
 
 TEST_P(AdsNetworkBStart, OutcomeIsLoggedAndAFailureLeavesTheGameWithoutNetworkBAds) {
     const bool fails = GetParam();
-    StartScene spec{.stored_consent = 1};
-    spec.sim.b.init_fails = fails;
-    game::AdsManager& ads = start(spec);
+    StartScene setup{.stored_consent = 1};
+    setup.sim.b.init_fails = fails;
+    game::AdsManager& ads = start(setup);
     run_for(11.0);
     EXPECT_EQ(world.count_logged(fails ? "Ads: network B initialization failed: InternalError - simulated "
                                          "initialization failure"
@@ -168,9 +168,9 @@ TEST_P(AdsNetworkBStart, OutcomeIsLoggedAndAFailureLeavesTheGameWithoutNetworkBA
 INSTANTIATE_TEST_SUITE_P(InitFails, AdsNetworkBStart, ::testing::Bool());
 
 TEST_F(AdsStart, MissingPopupOnAFirstLaunchGoesOnWithoutStoringAChoice) {
-    StartScene spec;
-    spec.with_popup = false;
-    start(spec);
+    StartScene setup;
+    setup.with_popup = false;
+    start(setup);
     EXPECT_TRUE(world.logged_containing("adsConcentPopup is not set"));
     world.step();
     EXPECT_EQ(world->scene_name(), "MainMenu");
