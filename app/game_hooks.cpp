@@ -1,11 +1,18 @@
 // The game's wiring into the engine for the executable.
 #include "app/game_hooks.h"
 
+#include "engine/ui/navigation.h"
 #include "game/ads/ad_system.h"
 #include "game/session/game_manager.h"
 
 namespace app {
 namespace {
+
+platform::ads::AdOverlay* shown_ad(engine::Engine& engine) {
+    auto* ads = engine.find_system<game::AdSystem>();
+    auto* sim = ads ? ads->simulator() : nullptr;
+    return sim && sim->overlay().takes_pointer_input() ? &sim->overlay() : nullptr;
+}
 
 // Desktop convention: leaving the window mid-level pauses it (the player can turn this off).
 constexpr const char* kPauseOnFocusLoss = "PauseOnFocusLoss";
@@ -20,6 +27,11 @@ void install_game(engine::Engine& engine, const Options& options) {
     if (options.ads_play_through) {
         engine.system<game::AdSystem>().force_show_policy(platform::ads::ShowPolicy::Complete);
     }
+    // Buttons by d-pad and A in menus and on the panels that freeze the level, never mid-play (where
+    // the same keys walk and stomp) and never under a shown ad.
+    engine.system<engine::UiNavigation>().set_enabled_when([&engine] {
+        return !shown_ad(engine) && (engine.scene_name() != "Gameplay" || engine.time_scale() < 0.5f);
+    });
     engine.add_focus_listener([&engine](bool focused) {
         if (focused || engine.prefs().get_int(kPauseOnFocusLoss, 1) == 0 || engine.scene_name() != "Gameplay") {
             return;
@@ -35,7 +47,15 @@ void install_game(engine::Engine& engine, const Options& options) {
 }
 
 void handle_desktop_keys(engine::Engine& engine) {
-    if (!engine.input().key_down("escape") || engine.scene_name() != "Gameplay") {
+    const engine::Input& in = engine.input();
+    // A shown ad closes from the keyboard or a gamepad too, once its close control is on.
+    if (auto* ad = shown_ad(engine)) {
+        if (in.key_down("escape") || in.key_down("return") || in.key_down("joystick button 0")) {
+            ad->close();
+        }
+        return;
+    }
+    if (!in.key_down("escape") || engine.scene_name() != "Gameplay") {
         return;
     }
     auto* gm = game::GameManager::instance.get();

@@ -1,6 +1,8 @@
 // Button: editor fields, press tracking for the tint, and the bound click.
 #include "engine/ui/button.h"
 
+#include "engine/ui/navigation.h"
+
 #include "engine/core/scene_object.h"
 
 #include <cmath>
@@ -76,7 +78,15 @@ Color Button::tint() const {
     if (!interactable) {
         return disabled_color;
     }
-    return pressed() ? pressed_color : Color{};
+    if (pressed()) {
+        return pressed_color;
+    }
+    // The gamepad's choice stands out a little brighter and warmer.
+    if (auto* nav = object() && object()->engine() ? object()->engine()->find_system<UiNavigation>() : nullptr;
+        nav && nav->focused() == this) {
+        return focused_color;
+    }
+    return Color{};
 }
 
 } // namespace engine

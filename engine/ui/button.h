@@ -41,6 +41,8 @@ public:
     float number_argument = 0.0f;
     Color pressed_color{0.78f, 0.78f, 0.78f, 1.0f};
     Color disabled_color{0.78f, 0.78f, 0.78f, 0.5f};
+    // While the gamepad or arrow keys have picked this button.
+    Color focused_color{1.25f, 1.2f, 0.85f, 1.0f};
 
 private:
     int presses_ = 0;
