@@ -62,7 +62,8 @@ struct Level {
     engine::Ref<StartCutscene> final;
     engine::Ref<EndStartCutscene> end;
     // The intro's dissolve effect, on the hidden Zavel head.
-    DissolveEffect* head = nullptr;
+    // A Ref: without the variant the head goes with the director's object at the end of the intro.
+    engine::Ref<DissolveEffect> head;
     // The final cutscene's dissolve effect, on the tree it makes appear.
     DissolveEffect* heal = nullptr;
     engine::Renderer* heal_target = nullptr;
@@ -413,7 +414,7 @@ TEST_P(TovWork, IntroShowsTheHeadAndHidesTheWholeHierarchyInsteadOfRemovingTheDi
     s.start_time = 2.0f;
     const double t0 = enter(s, true);
     std::vector<Watch> w = {
-        {"head shown", [&] { return level.head->object()->active_self(); }},
+        {"head shown", [&] { return level.head && level.head->object()->active_self(); }},
         {"interstitial asked", [&] { return world.count_logged(kNotReady) > 0; }},
         {"creature shown", [&] { return level.player->active_self(); }},
     };
