@@ -5,9 +5,11 @@
 
 #include "engine/core/engine.h"
 #include "engine/scene_io/scene_io.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_testing.h"
+#include "game/menu/ui_customization.h"
 #include "game/session/game_manager.h"
 #include "game/world/red_zone.h"
 #include "platform/character/character_health.h"
@@ -386,6 +388,32 @@ TEST_F(GameplayScene, AHealedBaseRegrowsAndTheCutsceneHandsBack) {
     EXPECT_TRUE(find("Creature")->active_in_scene());
     EXPECT_EQ(find("Base2HealCutscene"), nullptr);
     EXPECT_FALSE(gm.Complete) << "two bases still stand";
+    EXPECT_TRUE(world.error_lines().empty()) << world.error_lines().front();
+}
+
+TEST_F(GameplayScene, TheLayoutEditorSwapsInForThePlayControlsItIsWiredTo) {
+    skip_intro();
+    auto* editor = game::UICustomization::Instance.get();
+    ASSERT_NE(editor, nullptr);
+    // Record order of the editor: each live control sits where its proxy's default puts it.
+    const char* const live[] = {"AttackButton", "Joystick",   "StompButton", "ZavelButton",
+                                "PickUpButton", "HealButton", "PauseButton", "ObjectiveButton"};
+    ASSERT_EQ(editor->uiButtons.size(), std::size(live));
+    for (size_t i = 0; i < std::size(live); ++i) {
+        const auto& record = editor->uiButtons[i];
+        ASSERT_TRUE(record.controllButton) << live[i];
+        EXPECT_EQ(record.controllButton->object()->name(), live[i]);
+        const engine::Vec2 at = record.controllButton->anchored_position;
+        EXPECT_EQ(at, engine::Vec2(record.vectorPosition.x, record.vectorPosition.y)) << live[i];
+        EXPECT_EQ(record.controllButton->anchor_min, record.dragableButton->anchor_min) << live[i];
+    }
+
+    ASSERT_TRUE(engine::ui_testing::click(world.engine(), "LayoutButton"));
+    EXPECT_FALSE(find("PlayControl")->active_in_scene());
+    EXPECT_TRUE(find("DrageableUICanvas")->active_in_scene());
+    ASSERT_TRUE(engine::ui_testing::click(world.engine(), "Toolbar/Exit"));
+    EXPECT_TRUE(find("PlayControl")->active_in_scene());
+    EXPECT_FALSE(find("DrageableUICanvas")->active_in_scene());
     EXPECT_TRUE(world.error_lines().empty()) << world.error_lines().front();
 }
 
