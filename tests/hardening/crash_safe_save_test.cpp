@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <random>
@@ -49,18 +51,33 @@ std::string problem_with(const engine::PreferenceStore& store) {
     return {};
 }
 
-// The child: read the store, say it is ready, then save newer generations until killed.
+// The child: read the store, save one newer generation, say it is ready, then save newer ones until killed.
 [[noreturn]] void save_forever(const std::string& path, int ready_fd) {
     engine::set_log_to_stderr(false);
     engine::PreferenceStore store(path);
     store.load();
     int32_t g = store.get_int("Generation", 0);
+    fill(store, ++g);
+    store.save();
     const char byte = 1;
     (void)!::write(ready_fd, &byte, 1);
     for (;;) {
         fill(store, ++g);
         store.save();
     }
+}
+
+// How long one fill and save takes in this build (sanitizer builds are many times slower).
+std::chrono::microseconds one_cycle(const std::string& path) {
+    engine::PreferenceStore scratch(path);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) {
+        fill(scratch, i);
+        scratch.save();
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    return std::max(std::chrono::microseconds(50),
+                    std::chrono::duration_cast<std::chrono::microseconds>(took) / 5);
 }
 
 TEST(CrashSafeSave, StoreSurvivesSigkillAtAnyMoment) {
@@ -74,9 +91,12 @@ TEST(CrashSafeSave, StoreSurvivesSigkillAtAnyMoment) {
         ASSERT_TRUE(first.save());
     }
 
-    // A fixed seed: a failure names the kill, and rerunning lands the kills at the same offsets.
+    // Kills fall anywhere in the next two save cycles, whatever the speed of the build. A fixed seed, so a
+    // failure names its kill and a rerun lands the kills at the same points of the cycle.
+    const auto cycle = one_cycle((dir / "timing.json").string());
+    fs::remove(dir / "timing.json");
     std::mt19937 rng(15);
-    std::uniform_int_distribution<int> delay_us(0, 4000);
+    std::uniform_int_distribution<long> delay_us(0, 2 * cycle.count());
     int32_t last = 0;
     int mid_save = 0;
     for (int kill = 0; kill < kKills; ++kill) {
