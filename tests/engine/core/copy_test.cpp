@@ -51,9 +51,10 @@ TEST(Copy, EmptyOrRemovedTemplateGivesOneErrorAndNothing) {
     TestWorld world;
     EXPECT_EQ(world->instantiate(nullptr), nullptr);
     SceneObject* tmpl = world->create_template("Gone");
+    // Held before the removal: after it the raw pointer dangles.
+    Ref<SceneObject> ref(tmpl);
     world->remove(tmpl);
     world.step();
-    Ref<SceneObject> ref(tmpl);
     EXPECT_FALSE(ref);
     EXPECT_EQ(world->instantiate(ref.get()), nullptr);
     EXPECT_EQ(world.error_lines().size(), 2u);
