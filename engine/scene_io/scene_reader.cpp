@@ -380,8 +380,8 @@ bool SceneReader::run(std::string_view text, SceneObject** template_root) {
         // the part from the line on.
         std::string what = e.what();
         const size_t at = what.find("at line ");
-        error_ =
-            "scene: " + label_ + ": malformed JSON " + (at == std::string::npos ? what : what.substr(at));
+        error_ = printable("scene: " + label_ + ": malformed JSON " +
+                           (at == std::string::npos ? what : what.substr(at)));
         return false;
     }
     if (!doc.is_object()) {
