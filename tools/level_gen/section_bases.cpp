@@ -465,6 +465,23 @@ Json section_zones(Build& b) {
                            {"_Regeneration", num(base.zone.regeneration)},
                            {"baseNumber", base.number},
                            {"BaseIndicator", ref_to("indicator" + n)}});
+        // Warning posts round the edge, off the roads, so the player sees where the base's ground begins.
+        const double r = base.zone.radius;
+        const int posts = static_cast<int>(2.0 * kPi * r / 9.0);
+        const Rgb warn = mix(base.color, {0.9, 0.1, 0.08}, 0.5);
+        for (int i = 0; i < posts; ++i) {
+            const double a = 2.0 * kPi * i / posts;
+            const V2 p{base.center.x + std::sin(a) * r, base.center.z + std::cos(a) * r};
+            if (b.distance_to_roads(p) < b.desc.map.road_width * 0.5 + 1.0) {
+                continue;
+            }
+            Json post = object("Post");
+            place(post, {std::sin(a) * r, 0.0, std::cos(a) * r});
+            add_child(post, shape("Pole", "cylinder", {0.0, 0.7, 0.0}, {0.18, 0.7, 0.18},
+                                  color({0.92, 0.92, 0.9})));
+            add_child(post, shape("Band", "cylinder", {0.0, 1.2, 0.0}, {0.22, 0.18, 0.22}, color(warn)));
+            add_child(z, std::move(post));
+        }
         roots.push_back(std::move(z));
     }
     return roots;

@@ -281,7 +281,7 @@ Json final_cutscene(Build& b) {
     const V2 spawn = b.desc.spawns[0].position;
     const double from = std::atan2(spawn.x - mid.x, spawn.z - mid.z);
     const std::vector<Key> keys =
-        orbit({mid.x, 8.0, mid.z}, spread * 0.75 + 20.0, 46.0, 30.0, from, 0.7 * kPi, 6.6, 4);
+        orbit({mid.x, 9.0, mid.z}, spread * 0.5 + 22.0, 28.0, 17.0, from, 0.7 * kPi, 6.6, 4);
 
     Json root = object("FinalCutscene", "final_cutscene");
     root["active"] = false;
@@ -324,9 +324,26 @@ Json final_cutscene(Build& b) {
     Json grass = object("GrassEffect", "final_grass");
     grass["active"] = false;
     place(grass, {mid.x, 0.0, mid.z});
-    const double d = (spread + 30.0) * 2.0;
-    add_child(grass, shape("Meadow", "cylinder", {0.0, 0.07, 0.0}, {d, 0.03, d}, color({0.4, 0.7, 0.3}),
-                           "standard", false));
+    const double reach = spread + 30.0;
+    add_child(grass, shape("Meadow", "cylinder", {0.0, 0.07, 0.0}, {reach * 2.0, 0.03, reach * 2.0},
+                           color({0.3, 0.6, 0.24}), "standard", false));
+    // Tufts and flowers all over it, so the freed valley is more than a green disc.
+    const Rgb petals[] = {{0.96, 0.5, 0.7}, {0.98, 0.86, 0.3}, {0.97, 0.97, 0.95}, {0.7, 0.5, 0.95}};
+    for (int i = 0; i < 90; ++i) {
+        const double a = b.rng.uniform(0.0, 2.0 * kPi);
+        const double r = reach * std::sqrt(b.rng.uniform(0.0, 0.95));
+        const V3 at{std::sin(a) * r, 0.0, std::cos(a) * r};
+        if (i % 3 == 0) {
+            const double s = b.rng.uniform(0.4, 0.7);
+            add_child(grass, shape("Flower", "sphere", {at.x, 0.25, at.z}, {s, s * 0.6, s},
+                                   color(petals[b.rng.range(0, 3)]), "standard", false));
+        } else {
+            const double h = b.rng.uniform(0.8, 1.6);
+            add_child(grass,
+                      shape("Tuft", "cone", {at.x, h * 0.5, at.z}, {0.6, h, 0.6},
+                            color(shade({0.36, 0.7, 0.28}, b.rng.uniform(0.85, 1.15))), "standard", false));
+        }
+    }
     add_child(root, std::move(grass));
 
     add_child(root,
