@@ -83,6 +83,19 @@ TEST(LevelGen, CommittedScenesAreWhatTheDescriptionGenerates) {
     }
 }
 
+TEST(LevelGen, FreshScenesLoadWithEveryComponentAndRun) {
+    for (int scale : {1, 10}) {
+        TestWorld world;
+        auto& files = world->system<engine::SceneFiles>();
+        files.set_asset_root(kAssets);
+        std::string error;
+        ASSERT_TRUE(files.load_scene_text(generate_or_fail(scale), "Gameplay.json", &error)) << error;
+        ASSERT_TRUE(game::GameManager::instance) << "scale " << scale;
+        world.step(300);
+        EXPECT_TRUE(world.error_lines().empty()) << "scale " << scale << ": " << world.error_lines().front();
+    }
+}
+
 // Structures placed directly under each base's root, by base.
 std::vector<int> placed_structures(const std::string& scene_text) {
     const Json scene = Json::parse(scene_text);
