@@ -149,6 +149,10 @@ struct BaseBuilder {
                            shade(base.color, 1.05));
         add_child(s, trim("WindowsLow", "box", {0.0, -0.8, 0.0}, {7.06, 0.7, 6.06}, size, kGlass));
         add_child(s, trim("WindowsHigh", "box", {0.0, 0.9, 0.0}, {7.06, 0.7, 6.06}, size, kGlass));
+        add_child(s, trim("FlagPole", "cylinder", {-2.6, size.y * 0.5 + 1.6, 2.1}, {0.12, 1.6, 0.12}, size,
+                          {0.85, 0.85, 0.85}));
+        add_child(s,
+                  trim("Flag", "box", {-2.0, size.y * 0.5 + 2.7, 2.1}, {1.2, 0.8, 0.05}, size, base.color));
         add_child(s, part("Radar", "roof", "sphere", {1.8, size.y * 0.5 + 0.5, -1.2}, {2.2, 1.2, 2.2}, size,
                           {0.85, 0.86, 0.88}));
         add_child(s, part("Annex", "block", "box", {5.2, -size.y * 0.5 + 1.2, 0.6}, {3.2, 2.4, 3.2}, size,
@@ -317,7 +321,7 @@ Json soldier(const BaseDesc& base, const std::string& id, int n, V2 at, double y
     s["tag"] = base.tag;
     place(s, {at.x, 0.0, at.z});
     turn(s, {0.0, yaw, 0.0});
-    resize(s, {1.2, 1.2, 1.2});
+    resize(s, {0.95, 0.95, 0.95});
     add_component(
         s, "CapsuleCollider",
         Json{{"isTrigger", true}, {"radius", num(0.45)}, {"height", num(1.9)}, {"center", vec3(0, 0.95, 0)}});
