@@ -5,6 +5,7 @@
 #include "tests/fuzz/fuzz_targets.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 namespace fuzz {
@@ -19,6 +20,22 @@ bool one_plain_line(const std::string& s) {
         const auto u = static_cast<unsigned char>(ch);
         return u < 0x20 || u == 0x7f;
     });
+}
+
+// The dump prints negative zero as "-0", while the writer leaves out a -0 position as the default it
+// equals: the same value, so the comparison reads a lone -0 as 0.
+std::string without_negative_zero(std::string s) {
+    auto part_of_number = [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) || ch == '.'; };
+    for (size_t i = s.find("-0"); i != std::string::npos; i = s.find("-0", i)) {
+        const bool starts = i == 0 || !part_of_number(s[i - 1]);
+        const bool ends = i + 2 >= s.size() || !(part_of_number(s[i + 2]) || s[i + 2] == 'e');
+        if (starts && ends) {
+            s.erase(i, 1);
+        } else {
+            i += 2;
+        }
+    }
+    return s;
 }
 
 } // namespace
@@ -57,7 +74,8 @@ void scene_text(const uint8_t* data, size_t size) {
     files.set_asset_root(BB_ASSETS_DIR);
     std::string error;
     check(files.load_scene_text(written, "Fuzz.json", &error), "a written scene does not load: " + error);
-    check(engine::dump_scene(again) == first_dump, "a written scene loads as a different scene:\n" + written);
+    check(without_negative_zero(engine::dump_scene(again)) == without_negative_zero(first_dump),
+          "a written scene loads as a different scene:\n" + written);
 }
 
 } // namespace fuzz
