@@ -173,13 +173,13 @@ TEST_P(BrokenAssetFile, StopsTheGameWithItsMessageAndExitCodeThree) {
     const std::string stored =
         "{\n  \"version\": 1,\n  \"int\": {\"isConsentYes\": 1},\n  \"float\": {}\n}\n";
     std::ofstream(data / "prefs.json") << stored;
-    hardening::RunSpec spec;
-    spec.args = {"--headless", "--frames", "5", "--data-dir", data.string()};
+    hardening::RunRequest request;
+    request.args = {"--headless", "--frames", "5", "--data-dir", data.string()};
     if (!b.scene.empty()) {
-        spec.args.insert(spec.args.end(), {"--scene", b.scene});
+        request.args.insert(request.args.end(), {"--scene", b.scene});
     }
-    spec.env = {"BASEBREAKER_ASSETS=" + assets.string()};
-    const RunResult r = hardening::run_game(spec);
+    request.env = {"BASEBREAKER_ASSETS=" + assets.string()};
+    const RunResult r = hardening::run_game(request);
     EXPECT_EQ(r.term_signal, 0) << r.err;
     EXPECT_EQ(r.exit_code, 3) << r.err;
     EXPECT_TRUE(has_line(r.err, "basebreaker: " + message)) << "expected: " << message << "\ngot:\n" << r.err;

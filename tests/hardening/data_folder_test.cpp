@@ -12,16 +12,16 @@
 namespace fs = std::filesystem;
 using hardening::has_line;
 using hardening::RunResult;
-using hardening::RunSpec;
+using hardening::RunRequest;
 
 namespace {
 
 // Past the splash into the menu, so the run saves on a scene change and again on quit.
-RunSpec short_run(bool unprivileged = false) {
-    RunSpec spec;
-    spec.args = {"--headless", "--frames", "400"};
-    spec.unprivileged = unprivileged;
-    return spec;
+RunRequest short_run(bool unprivileged = false) {
+    RunRequest request;
+    request.args = {"--headless", "--frames", "400"};
+    request.unprivileged = unprivileged;
+    return request;
 }
 
 const char* const kStoredText =
@@ -45,9 +45,9 @@ std::vector<std::string> leftovers(const fs::path& dir) {
     return names;
 }
 
-RunResult run_on(const fs::path& data, RunSpec spec) {
-    spec.args.insert(spec.args.end(), {"--data-dir", data.string()});
-    return hardening::run_game(spec);
+RunResult run_on(const fs::path& data, RunRequest request) {
+    request.args.insert(request.args.end(), {"--data-dir", data.string()});
+    return hardening::run_game(request);
 }
 
 void expect_clean_exit(const RunResult& r) {
@@ -60,10 +60,10 @@ void expect_clean_exit(const RunResult& r) {
 TEST(DataFolder, FullDiskKeepsTheOldStoreAndSaysSo) {
     const fs::path data = hardening::fresh_dir("full");
     std::ofstream(data / "prefs.json") << kStoredText;
-    RunSpec spec = short_run();
+    RunRequest request = short_run();
     // Smaller than any store the game writes: every save runs out of room part-way.
-    spec.max_file_size = 64;
-    const RunResult r = run_on(data, spec);
+    request.max_file_size = 64;
+    const RunResult r = run_on(data, request);
     expect_clean_exit(r);
     const std::string tmp = (data / "prefs.json.tmp").string();
     EXPECT_TRUE(has_line(r.err, "error: prefs: cannot write " + tmp + ": File too large")) << r.err;
@@ -76,7 +76,7 @@ protected:
     void SetUp() override {
         if (::geteuid() == 0) {
             // Root ignores file modes; the runs drop to an unprivileged user instead.
-            RunSpec probe_spec = short_run(true);
+            RunRequest probe_spec = short_run(true);
             probe_spec.args = {"--version"};
             const RunResult probe = hardening::run_game(probe_spec);
             if (probe.exit_code != 0) {
@@ -91,8 +91,8 @@ TEST_F(UnprivilegedDataFolder, ReadOnlyFolderKeepsSettingsAndSaysWhyNothingIsSav
     std::ofstream(data / "prefs.json") << kStoredText;
     fs::permissions(data, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    const RunSpec spec = short_run(true);
-    const RunResult r = run_on(data, spec);
+    const RunRequest request = short_run(true);
+    const RunResult r = run_on(data, request);
     fs::permissions(data, fs::perms::owner_write, fs::perm_options::add);
     expect_clean_exit(r);
     const std::string tmp = (data / "prefs.json.tmp").string();
@@ -106,8 +106,8 @@ TEST_F(UnprivilegedDataFolder, FolderThatCannotBeCreatedRunsWithoutSaving) {
     const fs::path parent = hardening::fresh_dir("nocreate");
     fs::permissions(parent, fs::perms::owner_write, fs::perm_options::remove);
     const fs::path data = parent / "basebreaker";
-    const RunSpec spec = short_run(true);
-    const RunResult r = run_on(data, spec);
+    const RunRequest request = short_run(true);
+    const RunResult r = run_on(data, request);
     fs::permissions(parent, fs::perms::owner_write, fs::perm_options::add);
     expect_clean_exit(r);
     EXPECT_TRUE(has_line(r.err, "warning: app: cannot create the data folder " + data.string() +
@@ -121,8 +121,8 @@ TEST_F(UnprivilegedDataFolder, UnreadableStoreIsMovedAsideWithTheReason) {
     fs::permissions(data, fs::perms::all);
     std::ofstream(data / "prefs.json") << kStoredText;
     fs::permissions(data / "prefs.json", fs::perms::owner_read | fs::perms::owner_write);
-    const RunSpec spec = short_run(true);
-    const RunResult r = run_on(data, spec);
+    const RunRequest request = short_run(true);
+    const RunResult r = run_on(data, request);
     expect_clean_exit(r);
     const std::vector<std::string> aside = leftovers(data);
     ASSERT_EQ(aside.size(), 1u) << r.err;

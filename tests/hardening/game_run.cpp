@@ -56,17 +56,17 @@ std::vector<char*> c_strings(std::vector<std::string>& v) {
 
 } // namespace
 
-RunResult run_game(const RunSpec& spec) {
+RunResult run_game(const RunRequest& request) {
     // Everything the child needs is made before fork: other threads may hold the allocator's lock.
     std::vector<std::string> argv_s{game_exe()};
-    argv_s.insert(argv_s.end(), spec.args.begin(), spec.args.end());
-    std::vector<std::string> env_s = merged_env(spec.env);
+    argv_s.insert(argv_s.end(), request.args.begin(), request.args.end());
+    std::vector<std::string> env_s = merged_env(request.env);
     std::vector<char*> argv = c_strings(argv_s);
     std::vector<char*> envp = c_strings(env_s);
-    const bool drop = spec.unprivileged && ::geteuid() == 0;
+    const bool drop = request.unprivileged && ::geteuid() == 0;
     struct rlimit limit {};
-    limit.rlim_cur = spec.max_file_size;
-    limit.rlim_max = spec.max_file_size;
+    limit.rlim_cur = request.max_file_size;
+    limit.rlim_max = request.max_file_size;
 
     RunResult r;
     int out_pipe[2];
@@ -79,7 +79,7 @@ RunResult run_game(const RunSpec& spec) {
     if (pid == 0) {
         ::dup2(out_pipe[1], 1);
         ::dup2(err_pipe[1], 2);
-        if (spec.max_file_size != RLIM_INFINITY) {
+        if (request.max_file_size != RLIM_INFINITY) {
             // Ignored, the write fails with EFBIG instead of killing the game.
             struct sigaction ignore {};
             ignore.sa_handler = SIG_IGN;
@@ -101,7 +101,7 @@ RunResult run_game(const RunSpec& spec) {
         return r;
     }
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(spec.timeout_seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.timeout_seconds);
     struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&r.out, &r.err};
     int open_pipes = 2;

@@ -9,7 +9,7 @@
 
 namespace hardening {
 
-struct RunSpec {
+struct RunRequest {
     std::vector<std::string> args;
     // Extra "NAME=value" entries on top of this process's environment.
     std::vector<std::string> env;
@@ -30,7 +30,7 @@ struct RunResult {
     long peak_rss_kb = 0; // the child's own maxrss
 };
 
-RunResult run_game(const RunSpec& spec);
+RunResult run_game(const RunRequest& request);
 
 // The lines of `text`, without their newlines.
 std::vector<std::string> lines_of(const std::string& text);

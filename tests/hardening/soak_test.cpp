@@ -47,11 +47,11 @@ TEST(Soak, AutoplayCompletesForEverySeedWithFlatPeakMemory) {
     auto worker = [&] {
         for (size_t i = next++; i < runs.size(); i = next++) {
             Soaked& s = runs[i];
-            hardening::RunSpec spec;
-            spec.args = {"--headless", s.die ? "--autoplay=die" : "--autoplay",
+            hardening::RunRequest request;
+            request.args = {"--headless", s.die ? "--autoplay=die" : "--autoplay",
                          "--seed",     std::to_string(s.seed),
                          "--data-dir", hardening::fresh_dir("soak_" + std::to_string(s.seed))};
-            s.result = hardening::run_game(spec);
+            s.result = hardening::run_game(request);
         }
     };
     const unsigned parallel =
