@@ -76,9 +76,9 @@ protected:
     void SetUp() override {
         if (::geteuid() == 0) {
             // Root ignores file modes; the runs drop to an unprivileged user instead.
-            RunRequest probe_spec = short_run(true);
-            probe_spec.args = {"--version"};
-            const RunResult probe = hardening::run_game(probe_spec);
+            RunRequest probe_request = short_run(true);
+            probe_request.args = {"--version"};
+            const RunResult probe = hardening::run_game(probe_request);
             if (probe.exit_code != 0) {
                 GTEST_SKIP() << "cannot run the game as an unprivileged user here: " << probe.err;
             }
