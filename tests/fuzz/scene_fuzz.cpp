@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace fuzz {
 
@@ -38,6 +40,46 @@ std::string without_negative_zero(std::string s) {
     return s;
 }
 
+// Rotations go to the file as angles rounded to 1e-4 degrees; near a pitch of 90 degrees the angles read
+// back can differ visibly while the rotation barely does. So rotations are compared as rotations, and
+// the dump without them as text.
+std::string without_rotations(std::string dump) {
+    for (size_t i = dump.find(" rot("); i != std::string::npos; i = dump.find(" rot(", i)) {
+        dump.erase(i, dump.find(')', i) - i + 1);
+    }
+    return dump;
+}
+
+void collect_rotations(const engine::SceneObject& obj, std::vector<engine::Quat>& out) {
+    out.push_back(obj.local_rotation());
+    for (size_t i = 0; i < obj.child_count(); ++i) {
+        collect_rotations(*obj.child(i), out);
+    }
+}
+
+std::vector<engine::Quat> rotations(const engine::Engine& engine) {
+    std::vector<engine::Quat> out;
+    for (const auto& root : engine.roots()) {
+        if (root->alive()) {
+            collect_rotations(*root, out);
+        }
+    }
+    return out;
+}
+
+bool same_rotations(const std::vector<engine::Quat>& a, const std::vector<engine::Quat>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        const float d = std::fabs(glm::dot(a[i], b[i]));
+        if (!(d >= 1.0f - 1e-5f)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void scene_text(const uint8_t* data, size_t size) {
@@ -50,6 +92,7 @@ void scene_text(const uint8_t* data, size_t size) {
 
     std::string written;
     std::string first_dump;
+    std::vector<engine::Quat> first_rotations;
     {
         engine::Engine engine;
         auto& files = engine.system<engine::SceneFiles>();
@@ -62,7 +105,8 @@ void scene_text(const uint8_t* data, size_t size) {
             check(engine.roots().empty(), "a refused scene left objects behind: " + error);
             return;
         }
-        first_dump = engine::dump_scene(engine);
+        first_dump = without_rotations(engine::dump_scene(engine));
+        first_rotations = rotations(engine);
         std::string werr;
         check(files.write_running_scene(written, werr), "a loaded scene cannot be written back: " + werr);
         for (int i = 0; i < 3; ++i) {
@@ -74,8 +118,11 @@ void scene_text(const uint8_t* data, size_t size) {
     files.set_asset_root(BB_ASSETS_DIR);
     std::string error;
     check(files.load_scene_text(written, "Fuzz.json", &error), "a written scene does not load: " + error);
-    check(without_negative_zero(engine::dump_scene(again)) == without_negative_zero(first_dump),
+    check(without_negative_zero(without_rotations(engine::dump_scene(again))) ==
+              without_negative_zero(first_dump),
           "a written scene loads as a different scene:\n" + written);
+    check(same_rotations(rotations(again), first_rotations),
+          "a written scene loads other rotations:\n" + written);
 }
 
 } // namespace fuzz
