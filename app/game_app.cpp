@@ -44,6 +44,17 @@ std::string env(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
+// Every line goes to log.txt in the data folder (the run before is kept as log.1.txt); the console shows
+// warnings and errors, or everything with --verbose and in headless runs, which exist to be read.
+void start_log(const Options& o, const std::string& data_dir) {
+    engine::set_log_console_level(o.verbose || o.headless ? engine::LogLevel::Info : engine::LogLevel::Warning);
+    std::string error;
+    if (!engine::open_log_file((fs::path(data_dir) / "log.txt").string(), (fs::path(data_dir) / "log.1.txt").string(),
+                               &error)) {
+        engine::log_warning(error);
+    }
+}
+
 } // namespace
 
 std::string resolve_data_dir(const Options& options) {
@@ -102,6 +113,7 @@ int run(const Options& options) {
         engine::log_warning("app: cannot create the data folder " + data_dir + " (" + ec.message() +
                             "); settings will not be kept");
     }
+    start_log(o, data_dir);
     engine.prefs().set_path((fs::path(data_dir) / "prefs.json").string());
     engine.prefs().load();
 

@@ -26,6 +26,7 @@ struct Options {
     WindowMode window_mode = WindowMode::Default;
     int width = 0;
     int height = 0;
+    bool verbose = false;
     bool show_version = false;
     bool show_help = false;
     // Filled by main from the executable's location, not a flag.

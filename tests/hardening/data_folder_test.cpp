@@ -35,10 +35,12 @@ std::string slurp(const fs::path& p) {
     return ss.str();
 }
 
+// What a run left in the data folder besides the store and the log.
 std::vector<std::string> leftovers(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) {
-        if (e.path().filename() != "prefs.json") {
+        const fs::path name = e.path().filename();
+        if (name != "prefs.json" && name != "log.txt" && name != "log.1.txt") {
             names.push_back(e.path().filename().string());
         }
     }
