@@ -213,7 +213,7 @@ void GameManager::methods(engine::MethodTable& m) {
     m.add("Changed", &GameManager::Changed);
 }
 
-// [Set-up]
+// [SECTION] Set-up
 
 void GameManager::on_created() {
     instance = this;
@@ -336,7 +336,7 @@ void GameManager::SetGameQulity(int number) {
     }
 }
 
-// [Flow]
+// [SECTION] Flow
 
 void GameManager::play_click() {
     if (engine::AudioSource* click = SoundAudio.get()) {
@@ -411,7 +411,7 @@ void GameManager::GameFail() {
     }
 }
 
-// [Bases]
+// [SECTION] Bases
 
 void GameManager::BasesDestroy(const std::string& ObjTag, engine::SceneObject* obj) {
     const BaseInfo* base = nullptr;
@@ -533,7 +533,7 @@ engine::Routine GameManager::FinalCutSceneEnable() {
     set_active(FinalCutScene, true);
 }
 
-// [Powers]
+// [SECTION] Powers
 
 void GameManager::PlayZavelEffcet(engine::Button* name) {
     // The effect hides itself again after a few seconds.
@@ -592,7 +592,7 @@ engine::Routine GameManager::EffectSpwn(engine::Ref<engine::Button> name) {
     set_interactable(name, true);
 }
 
-// [Pickups]
+// [SECTION] Pickups
 
 void GameManager::FindHealth(engine::SceneObject* name, float health) {
     TempObject = name;
@@ -613,7 +613,7 @@ void GameManager::AddHealth() {
     }
 }
 
-// [Death and revive]
+// [SECTION] Death and revive
 
 DispersePlayer* GameManager::disperse() const {
     if (DispersePlayer* driver = DispersePlayer::instance.get()) {
