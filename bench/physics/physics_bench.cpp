@@ -107,7 +107,7 @@ struct Result {
 
 using Clock = std::chrono::steady_clock;
 
-// [Engine peer]
+// [SECTION] Engine peer
 
 long g_effect_entries = 0;
 long g_struct_entries = 0;

@@ -2,6 +2,7 @@
 // copies of templates and scene loading.
 #include "engine/core/engine.h"
 
+#include "engine/core/assert.h"
 #include "engine/core/field_ops.h"
 #include "engine/core/log.h"
 
@@ -18,7 +19,11 @@ constexpr double kTimeEpsilon = 1e-7;
 // More fixed steps than this in one frame are dropped, so a long stall cannot snowball.
 constexpr int kMaxFixedStepsPerFrame = 8;
 
-Engine* g_current = nullptr;
+// Live engines in the order they were made; the last is the current one.
+std::vector<Engine*>& live_engines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
 std::atomic<uint64_t> g_next_object_id{1};
 
 } // namespace
@@ -26,8 +31,7 @@ std::atomic<uint64_t> g_next_object_id{1};
 Object::Object() : id_(g_next_object_id.fetch_add(1)) {}
 
 Engine::Engine() : app_(std::make_unique<RecordingAppServices>()) {
-    previous_current_ = g_current;
-    g_current = this;
+    live_engines().push_back(this);
 }
 
 Engine::~Engine() {
@@ -53,14 +57,16 @@ Engine::~Engine() {
         systems_.pop_back();
     }
     system_index_.clear();
-    if (g_current == this) {
-        g_current = previous_current_;
-    }
+    auto& live = live_engines();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
-Engine* Engine::current() { return g_current; }
+Engine* Engine::current() {
+    const auto& live = live_engines();
+    return live.empty() ? nullptr : live.back();
+}
 
-// [Objects]
+// [SECTION] Objects
 
 void Engine::link_child(SceneObject& parent, std::shared_ptr<SceneObject> child) {
     child->parent_ = &parent;
@@ -188,7 +194,7 @@ SceneObject* Engine::find(std::string_view name_or_path) const {
     return nullptr;
 }
 
-// [Lifecycle]
+// [SECTION] Lifecycle
 
 void Engine::on_activation_changed(SceneObject& obj, bool active) {
     auto comps = obj.components_;
@@ -263,6 +269,7 @@ void Engine::list_remove(std::vector<Component*>& list, int& slot, bool& dirty) 
     if (slot < 0) {
         return;
     }
+    BB_ASSERT(static_cast<size_t>(slot) < list.size(), "a component's dispatch slot lies past its list");
     if (static_cast<size_t>(slot) < list.size()) {
         list[static_cast<size_t>(slot)] = nullptr;
     }
@@ -286,7 +293,7 @@ void Engine::compact(std::vector<Component*>& list, int Component::*slot, bool& 
     dirty = false;
 }
 
-// [Copies]
+// [SECTION] Copies
 
 std::shared_ptr<SceneObject> Engine::clone_tree(SceneObject& src,
                                                 std::unordered_map<Object*, std::shared_ptr<Object>>& map,
@@ -366,7 +373,7 @@ SceneObject* Engine::instantiate_at(SceneObject* original, const Vec3& position,
     return copy;
 }
 
-// [Removal]
+// [SECTION] Removal
 
 void Engine::remove(SceneObject* obj, float delay) {
     if (!obj || !obj->alive()) {
@@ -465,7 +472,7 @@ void Engine::process_removals() {
     graveyard_.clear();
 }
 
-// [Frame]
+// [SECTION] Frame
 
 void Engine::set_time_scale(float s) { time_.time_scale = std::max(0.0f, s); }
 
@@ -739,7 +746,7 @@ void Engine::dispatch_trigger(SceneObject& obj, Collider& other, bool enter) {
     }
 }
 
-// [Scenes]
+// [SECTION] Scenes
 
 void Engine::register_scene(const std::string& name, SceneBuilder builder) { scenes_[name] = std::move(builder); }
 
@@ -839,7 +846,7 @@ bool Engine::load_scene_now(const std::string& name, std::string* error) {
     return true;
 }
 
-// [Services]
+// [SECTION] Services
 
 void Engine::set_focus(bool focused) {
     if (focused == focused_) {

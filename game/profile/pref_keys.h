@@ -54,7 +54,7 @@ inline constexpr NumberedFloatKey scaleY{"", "scaleY", 0.0f};
 inline constexpr NumberedFloatKey scaleZ{"", "scaleZ", 0.0f};
 inline constexpr NumberedFloatKey Transparency{"", "Transparency", 0.0f};
 
-// [Profile]
+// [SECTION] Profile
 inline constexpr IntKey Coins{"Coins", 100};
 // Non-zero means on.
 inline constexpr IntKey Sound{"Sound", 1};

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "game/ads/ads_manager.h"
 #include "game/profile/pref_keys.h"
+#include "game/scenes.h"
 #include "game/world/health_picker.h"
 #include "platform/character/character_hooks.h"
 #include "platform/character/character_motor.h"
@@ -19,7 +20,7 @@ namespace game {
 
 namespace {
 
-constexpr float kFrozen = 0.001f;
+constexpr float kFrozen = kFrozenTimeScale;
 constexpr float kNormalSpeed = 1.0f;
 constexpr int kDestroyedPercent = 85;
 
@@ -46,12 +47,6 @@ const std::array<BaseInfo, 3>& bases() {
          &GameManager::base3CutScene},
     }};
     return table;
-}
-
-void set_active(const engine::Ref<engine::SceneObject>& ref, bool on) {
-    if (engine::SceneObject* obj = ref.get()) {
-        obj->set_active(on);
-    }
 }
 
 void set_volume(engine::AudioSource* source, float volume) {
@@ -218,7 +213,7 @@ void GameManager::methods(engine::MethodTable& m) {
     m.add("Changed", &GameManager::Changed);
 }
 
-// [Set-up]
+// [SECTION] Set-up
 
 void GameManager::on_created() {
     instance = this;
@@ -341,7 +336,7 @@ void GameManager::SetGameQulity(int number) {
     }
 }
 
-// [Flow]
+// [SECTION] Flow
 
 void GameManager::play_click() {
     if (engine::AudioSource* click = SoundAudio.get()) {
@@ -376,28 +371,28 @@ void GameManager::GameReStart() {
     set_active(Loading, true);
     // Only a failed session earns an interstitial on the way back in.
     if (Fail) {
-        if (AdsManager* ads = AdsManager::Instance()) {
+        if (AdsManager* ads = AdsManager::Instance(engine())) {
             ads->ShowAds();
         }
     }
-    engine().load_scene("Gameplay");
+    engine().load_scene(kGameplayScene);
 }
 
 void GameManager::BackToMainMenu() {
     engine().set_time_scale(kNormalSpeed);
     play_click();
     set_active(Loading, true);
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
     }
-    engine().load_scene("MainMenu");
+    engine().load_scene(kMainMenuScene);
 }
 
 void GameManager::GameComplete() {
     MusicStatus(false);
     engine().set_time_scale(kFrozen);
     set_active(CompletePanel, true);
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
         ads->LogEvent("Game Complete");
     }
@@ -407,7 +402,7 @@ void GameManager::GameFail() {
     engine().set_time_scale(kFrozen);
     MusicStatus(false);
     set_active(FailPanel, true);
-    AdsManager* ads = AdsManager::Instance();
+    AdsManager* ads = AdsManager::Instance(engine());
     // One revive per session, and only when an ad can pay for it.
     set_active(ReviveButton, !Revive && ads && ads->IsRewardedAd());
     Fail = true;
@@ -416,7 +411,7 @@ void GameManager::GameFail() {
     }
 }
 
-// [Bases]
+// [SECTION] Bases
 
 void GameManager::BasesDestroy(const std::string& ObjTag, engine::SceneObject* obj) {
     const BaseInfo* base = nullptr;
@@ -538,7 +533,7 @@ engine::Routine GameManager::FinalCutSceneEnable() {
     set_active(FinalCutScene, true);
 }
 
-// [Powers]
+// [SECTION] Powers
 
 void GameManager::PlayZavelEffcet(engine::Button* name) {
     // The effect hides itself again after a few seconds.
@@ -597,7 +592,7 @@ engine::Routine GameManager::EffectSpwn(engine::Ref<engine::Button> name) {
     set_interactable(name, true);
 }
 
-// [Pickups]
+// [SECTION] Pickups
 
 void GameManager::FindHealth(engine::SceneObject* name, float health) {
     TempObject = name;
@@ -618,7 +613,7 @@ void GameManager::AddHealth() {
     }
 }
 
-// [Death and revive]
+// [SECTION] Death and revive
 
 DispersePlayer* GameManager::disperse() const {
     if (DispersePlayer* driver = DispersePlayer::instance.get()) {
@@ -644,7 +639,7 @@ engine::Routine GameManager::death_sequence() {
 void GameManager::ReviveAds() {
     play_click();
     // A watched ad comes back through the reward routing as GameRevive; anything else leaves the panel up.
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowRewardedAd("revive", 0);
     }
 }
@@ -688,7 +683,7 @@ void GameManager::GameReviveFunctionality() {
     }
     PlayerAnimator = animator;
     Character_Health = health;
-    if (platform::HealthBar* bar = platform::HealthBar::instance) {
+    if (platform::HealthBar* bar = platform::HealthBar::instance(engine())) {
         bar->target = creature;
     }
     take_over_controls(engine(), *old_creature, *creature);

@@ -300,7 +300,7 @@ TEST_F(LevelGenInput, APlacedTemplateTakesItsPlaceAndFields) {
     EXPECT_EQ(oak["components"][0]["fields"], Json({{"color", {0, 1, 0}}, {"material", "glow"}}));
 }
 
-// [The committed scene, played]
+// [SECTION] The committed scene, played
 
 class GameplayScene : public ::testing::Test {
 protected:

@@ -117,7 +117,7 @@ const std::vector<std::string>& placeable_kinds();
 // Those plus the kinds that only sit on another structure (cabin, roof, dome): every kind with a health.
 const std::vector<std::string>& structure_kinds();
 
-// [Build state]
+// [SECTION] Build state
 // Deterministic on every platform (the standard distributions are not), so a fresh generation always
 // equals the committed file.
 class Rng {
@@ -169,7 +169,7 @@ Json section_cutscenes(Build& b);
 // Fills b.inserts with the generated interface pieces ("minimap", "base_labels").
 void interface_inserts(Build& b);
 
-// [JSON helpers]
+// [SECTION] JSON helpers
 double round3(double v);
 Json num(double v);
 Json vec3(double x, double y, double z);

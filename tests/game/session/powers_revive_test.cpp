@@ -118,7 +118,7 @@ struct Level {
     GameManager* gm = nullptr;
 };
 
-// [Powers]
+// [SECTION] Powers
 
 TEST(PowerMeters, StompLandsAtTheMarkerAfterTheRollAndThe1112thStepGivesTheButtonBack) {
     Level level;
@@ -209,7 +209,7 @@ TEST(PowerMeters, PausingHoldsTheMeterAndResumingGoesOn) {
     EXPECT_EQ(level.frames_until_interactable(*button), 1112 - 121);
 }
 
-// [Pickups]
+// [SECTION] Pickups
 
 TEST(HealthPickup, IsAddedUnclampedAndTheHealthComponentLimitsItOnItsNextFrame) {
     struct Case {
@@ -253,7 +253,7 @@ TEST(HealthPickup, IsAddedUnclampedAndTheHealthComponentLimitsItOnItsNextFrame) 
     }
 }
 
-// [Death and revive]
+// [SECTION] Death and revive
 
 TEST(DeathAndRevive, DeathDissolvesTheCreatureAfterTwoSecondsAndFailsTwoSecondsLater) {
     Level level(true);
@@ -308,7 +308,7 @@ TEST(DeathAndRevive, ReviveRePointsEverythingThatFollowedTheOldCreature) {
     EXPECT_EQ(picker->TpsPlayer.get(), creature);
     EXPECT_EQ(gm.PlayerAnimator.get(), creature->get_component<engine::Animator>());
     EXPECT_EQ(gm.Character_Health.get(), creature->get_component<platform::CharacterHealth>());
-    EXPECT_EQ(platform::HealthBar::instance->target.get(), creature);
+    EXPECT_EQ(platform::HealthBar::instance(level.world.engine())->target.get(), creature);
     EXPECT_EQ(gm._Disperse->disperseScript.get(), dissolve);
     ASSERT_TRUE(gm.ZavelEffcet);
     EXPECT_EQ(gm.ZavelEffcet->get_component<engine::AudioSource>()->volume, 0.0f)
