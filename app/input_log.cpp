@@ -2,8 +2,12 @@
 #include "app/input_log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace app {
 namespace {
@@ -52,33 +56,80 @@ std::string trim(const std::string& s) {
 
 } // namespace
 
+InputRecorder::~InputRecorder() {
+    if (file_) {
+        std::fclose(file_);
+    }
+}
+
+void InputRecorder::fail(const char* what) {
+    if (error_.empty()) {
+        error_ = "record: cannot write " + path_ + " (" + what + "); the recording is incomplete";
+    }
+}
+
 bool InputRecorder::open(const std::string& path, const ReplayHeader& header, std::string* error) {
-    out_.open(path, std::ios::trunc);
-    if (!out_) {
+    path_ = path;
+    file_ = std::fopen(path.c_str(), "w");
+    if (!file_) {
         if (error) {
-            *error = "record: cannot write " + path;
+            *error = "record: cannot write " + path + " (" + std::strerror(errno) + ")";
         }
         return false;
     }
-    out_ << kMagic << " seed=" << header.seed << " scene=" << (header.scene.empty() ? "-" : header.scene)
-         << " autoplay=" << (header.autoplay.empty() ? "-" : header.autoplay)
-         << " ads=" << (header.ads_play_through ? "through" : "manual") << "\n";
+    std::ostringstream out;
+    out << kMagic << " seed=" << header.seed << " scene=" << (header.scene.empty() ? "-" : header.scene)
+        << " autoplay=" << (header.autoplay.empty() ? "-" : header.autoplay)
+        << " ads=" << (header.ads_play_through ? "through" : "manual") << "\n";
+    const std::string text = out.str();
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
+        if (error) {
+            *error = "record: cannot write " + path + " (" + std::strerror(errno) + ")";
+        }
+        return false;
+    }
     return true;
 }
 
-void InputRecorder::write(const InputFrame& f) {
-    out_ << "f " << f2s(f.dt) << " |";
-    for (size_t i = 0; i < f.keys.size(); ++i) {
-        out_ << (i ? "," : " ") << encode_key(f.keys[i]);
+bool InputRecorder::write(const InputFrame& f) {
+    if (!ok()) {
+        return false;
     }
-    out_ << " |";
+    std::ostringstream out;
+    out << "f " << f2s(f.dt) << " |";
+    for (size_t i = 0; i < f.keys.size(); ++i) {
+        out << (i ? "," : " ") << encode_key(f.keys[i]);
+    }
+    out << " |";
     for (size_t i = 0; i < f.pointers.size(); ++i) {
         const auto& p = f.pointers[i];
-        out_ << (i ? ";" : " ") << p.id << "," << f2s(p.position.x) << "," << f2s(p.position.y) << ","
-             << (p.down ? 1 : 0);
+        out << (i ? ";" : " ") << p.id << "," << f2s(p.position.x) << "," << f2s(p.position.y) << ","
+            << (p.down ? 1 : 0);
     }
-    out_ << " | " << f2s(f.mouse_delta.x) << "," << f2s(f.mouse_delta.y) << "," << f2s(f.mouse_position.x) << ","
-         << f2s(f.mouse_position.y) << " | " << f2s(f.stick.x) << "," << f2s(f.stick.y) << "\n";
+    out << " | " << f2s(f.mouse_delta.x) << "," << f2s(f.mouse_delta.y) << "," << f2s(f.mouse_position.x)
+        << "," << f2s(f.mouse_position.y) << " | " << f2s(f.stick.x) << "," << f2s(f.stick.y) << "\n";
+    const std::string text = out.str();
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
+        fail(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool InputRecorder::finish() {
+    if (!file_) {
+        return error_.empty();
+    }
+    const bool synced = ::fsync(::fileno(file_)) == 0 || errno == EINVAL || errno == EROFS;
+    const int sync_errno = errno;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!closed) {
+        fail(std::strerror(errno));
+    } else if (!synced) {
+        fail(std::strerror(sync_errno));
+    }
+    return error_.empty();
 }
 
 bool InputReplay::load(const std::string& path, std::string* error) {
@@ -192,7 +243,8 @@ void apply_input(engine::Input& input, const InputFrame& f, std::vector<std::str
     held = f.keys;
     std::vector<int> gone;
     for (const auto& p : input.pointers()) {
-        bool kept = std::any_of(f.pointers.begin(), f.pointers.end(), [&](const auto& q) { return q.id == p.id; });
+        bool kept =
+            std::any_of(f.pointers.begin(), f.pointers.end(), [&](const auto& q) { return q.id == p.id; });
         if (!kept) {
             gone.push_back(p.id);
         }

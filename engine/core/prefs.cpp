@@ -306,7 +306,7 @@ bool PreferenceStore::save() {
     std::string tmp = path_ + kTempSuffix + "XXXXXX";
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) {
-        log_error("prefs: cannot write a temporary file next to " + path_ + ": " + std::strerror(errno));
+        log_error("prefs: cannot write " + path_ + ": " + std::strerror(errno));
         return false;
     }
     ::fchmod(fd, 0644);
@@ -325,7 +325,8 @@ bool PreferenceStore::save() {
     int saved_errno = errno;
     ::close(fd);
     if (!ok) {
-        log_error("prefs: cannot write " + tmp + ": " + std::strerror(saved_errno));
+        // The temporary name means nothing to a player: the store is what could not be written.
+        log_error("prefs: cannot write " + path_ + ": " + std::strerror(saved_errno));
         ::unlink(tmp.c_str());
         return false;
     }
