@@ -4,6 +4,7 @@
 #include "app/autoplay.h"
 #include "app/game_hooks.h"
 #include "app/input_log.h"
+#include "app/scene_error_screen.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -116,6 +117,8 @@ int run(const Options& options) {
     }
     start_log(o, data_dir);
     engine.prefs().set_path((fs::path(data_dir) / "prefs.json").string());
+    // A second instance on the same folder runs, but leaves saving to the first (it says so in one line).
+    engine.prefs().lock_folder();
     engine.prefs().load();
 
     // A replay brings its own seed and starting scene.
@@ -127,9 +130,10 @@ int run(const Options& options) {
             return kExitBadArguments;
         }
     }
-    uint64_t seed = o.seed_set ? o.seed
-                               : static_cast<uint64_t>(
-                                     std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff);
+    uint64_t seed =
+        o.seed_set
+            ? o.seed
+            : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff);
     std::string start_scene = o.scene;
     if (!o.replay.empty()) {
         seed = replay.header().seed;
@@ -156,8 +160,9 @@ int run(const Options& options) {
         engine::sdl::WindowOptions wo;
         wo.width = o.width > 0 ? o.width : engine.prefs().get_int("WindowWidth", 1280);
         wo.height = o.height > 0 ? o.height : engine.prefs().get_int("WindowHeight", 720);
-        wo.fullscreen = o.window_mode == WindowMode::Fullscreen ||
-                        (o.window_mode == WindowMode::Default && engine.prefs().get_int("Fullscreen", 0) == 1);
+        wo.fullscreen =
+            o.window_mode == WindowMode::Fullscreen ||
+            (o.window_mode == WindowMode::Default && engine.prefs().get_int("Fullscreen", 0) == 1);
         std::string error;
         if (!window->open(wo, &error)) {
             std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
@@ -173,7 +178,8 @@ int run(const Options& options) {
             std::fprintf(stderr, "basebreaker: cannot start drawing (%s)\n", error.c_str());
             return kExitFailure;
         }
-        engine.set_app_services(std::make_unique<engine::sdl::SdlAppServices>(window.get(), "com.basebreaker.game"));
+        engine.set_app_services(
+            std::make_unique<engine::sdl::SdlAppServices>(window.get(), "com.basebreaker.game"));
         std::string note;
         auto& audio = engine.system<engine::audio::AudioSystem>();
         audio.set_device(engine::audio::open_audio_output(48000, &note));
@@ -208,7 +214,9 @@ int run(const Options& options) {
         ReplayHeader h;
         h.seed = seed;
         h.scene = start_scene;
-        h.autoplay = o.autoplay == AutoplayMode::Die ? "die" : o.autoplay == AutoplayMode::Complete ? "complete" : "";
+        h.autoplay = o.autoplay == AutoplayMode::Die        ? "die"
+                     : o.autoplay == AutoplayMode::Complete ? "complete"
+                                                            : "";
         h.ads_play_through = o.ads_play_through;
         if (!recorder.open(o.record, h, &error)) {
             std::fprintf(stderr, "basebreaker: %s\n", error.c_str());
@@ -221,10 +229,19 @@ int run(const Options& options) {
         autoplay = std::make_unique<Autoplay>(o.autoplay == AutoplayMode::Die);
     }
 
+    // A scene that fails to load during play stops scripted and headless runs with the start-up code; a
+    // player in a window gets the error screen instead, with a way back to the menu.
+    const bool stop_on_load_error = !windowed || o.frames >= 0 || o.autoplay != AutoplayMode::Off;
+    SceneErrorScreen error_screen;
+    int exit_code = kExitOk;
+    bool screenshot_taken = false;
+    bool screenshot_failed = false;
+    bool record_reported = false;
+
     // Input each frame: the window's events, the autoplay, a replay overriding them, then the recorder.
     size_t replay_frame = 0;
     std::vector<std::string> replay_held;
-    engine.set_input_source([&](engine::Input& input, float dt) {
+    auto read_input = [&](engine::Input& input, float dt) {
 #if BB_HAVE_WINDOW
         if (window) {
             window->pump_events(engine);
@@ -240,10 +257,16 @@ int run(const Options& options) {
             ++replay_frame;
         }
         if (recorder.ok() && !o.record.empty()) {
-            recorder.write(capture_input(input, dt));
+            if (!recorder.write(capture_input(input, dt))) {
+                std::fprintf(stderr, "basebreaker: %s\n", recorder.error().c_str());
+                record_reported = true;
+            }
         }
-        handle_desktop_keys(engine);
-    });
+        if (!error_screen.shown()) {
+            handle_desktop_keys(engine);
+        }
+    };
+    engine.set_input_source(read_input);
 
     auto* services = dynamic_cast<engine::RecordingAppServices*>(&engine.app());
     int64_t frames = 0;
@@ -263,8 +286,23 @@ int run(const Options& options) {
             dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
             last = now;
         }
-        engine.step(dt);
+        if (error_screen.shown()) {
+            // The game stands still under the screen; only input is read.
+            engine.input().begin_frame();
+            read_input(engine.input(), dt);
+        } else {
+            engine.step(dt);
+        }
         ++frames;
+        if (!engine.scene_load_error().empty()) {
+            const std::string failure = engine.scene_load_error();
+            engine.clear_scene_load_error();
+            std::fprintf(stderr, "basebreaker: %s\n", failure.c_str());
+            error_screen.show(failure);
+            if (stop_on_load_error) {
+                exit_code = kExitSceneLoad;
+            }
+        }
         if (services && services->quit_requested) {
             break;
         }
@@ -274,20 +312,59 @@ int run(const Options& options) {
 #if BB_HAVE_WINDOW
         if (window) {
             if (window->quit_requested()) {
+                if (error_screen.shown()) {
+                    exit_code = kExitSceneLoad;
+                }
                 break;
             }
             int dw = 0;
             int dh = 0;
             window->drawable_size(dw, dh);
+            if (error_screen.shown() && exit_code == kExitOk) {
+                switch (error_screen.handle(engine.input(), dw, dh)) {
+                case SceneErrorScreen::Choice::BackToMenu: {
+                    engine.set_time_scale(1.0f);
+                    std::string failure;
+                    if (engine.load_scene_now("MainMenu", &failure)) {
+                        engine::log("app: back in the menu after a scene failed to load");
+                        error_screen.hide();
+                    } else {
+                        std::fprintf(stderr, "basebreaker: %s\n", failure.c_str());
+                        error_screen.show(failure);
+                    }
+                    break;
+                }
+                case SceneErrorScreen::Choice::Quit:
+                    exit_code = kExitSceneLoad;
+                    break;
+                case SceneErrorScreen::Choice::None:
+                    break;
+                }
+            }
             engine::UiDrawList ui = engine::build_ui_draw_list(engine, dw, dh);
             draw_overlays(engine, ui, dw, dh);
+            error_screen.draw(ui, dw, dh);
             renderer->render(engine, ui, dw, dh);
-            if (!o.screenshot.empty() && o.frames >= 0 && frames == o.frames) {
-                renderer->screenshot(o.screenshot);
+            const bool last_frame = exit_code != kExitOk || (o.frames >= 0 && frames == o.frames);
+            if (!o.screenshot.empty() && last_frame && !screenshot_taken) {
+                screenshot_taken = true;
+                screenshot_failed = !renderer->screenshot(o.screenshot);
             }
             window->swap();
         }
 #endif
+        if (exit_code != kExitOk) {
+            break;
+        }
+    }
+#if BB_HAVE_WINDOW
+    // Without --frames the last frame drawn is the one asked for.
+    if (window && renderer && !o.screenshot.empty() && !screenshot_taken) {
+        screenshot_failed = !renderer->screenshot(o.screenshot);
+    }
+#endif
+    if (!o.record.empty() && !recorder.finish() && !record_reported) {
+        std::fprintf(stderr, "basebreaker: %s\n", recorder.error().c_str());
     }
 
 #if BB_HAVE_WINDOW
@@ -295,7 +372,9 @@ int run(const Options& options) {
         int w = 0;
         int h = 0;
         window->size(w, h);
-        if (!window->fullscreen() && w > 0 && h > 0) {
+        // A size below the minimum (a window manager that ignored it) is never stored.
+        if (!window->fullscreen() && w >= engine::sdl::kMinWindowWidth &&
+            h >= engine::sdl::kMinWindowHeight) {
             engine.prefs().set_int("WindowWidth", w);
             engine.prefs().set_int("WindowHeight", h);
         }
@@ -307,12 +386,17 @@ int run(const Options& options) {
                 level_state(engine).c_str(), static_cast<long long>(frames), engine.time().game_time);
     if (autoplay) {
         const bool done = autoplay->outcome() == Autoplay::Outcome::Complete;
-        std::printf("autoplay: %s, %d death(s), %d revive(s)%s\n", done ? "level completed" : "level NOT completed",
-                    autoplay->deaths(), autoplay->revives(),
+        std::printf("autoplay: %s, %d death(s), %d revive(s)%s\n",
+                    done ? "level completed" : "level NOT completed", autoplay->deaths(), autoplay->revives(),
                     autoplay->failure().empty() ? "" : (" (" + autoplay->failure() + ")").c_str());
-        return done ? kExitOk : kExitFailure;
+        if (exit_code == kExitOk && !done) {
+            exit_code = kExitFailure;
+        }
     }
-    return kExitOk;
+    if (exit_code == kExitOk && (screenshot_failed || !recorder.error().empty())) {
+        exit_code = kExitFailure;
+    }
+    return exit_code;
 }
 
 } // namespace app

@@ -2,13 +2,24 @@
 #include "app/input_log.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <sstream>
+#include <unistd.h>
+#include <unordered_set>
 
 namespace app {
 namespace {
 
 constexpr const char* kMagic = "basebreaker-input 1";
+// Far more than a keyboard, a mouse and a gamepad can hold, or fingers a screen reports; a file past these
+// was not recorded by the game.
+constexpr size_t kMaxKeysPerFrame = 128;
+constexpr size_t kMaxPointersPerFrame = 32;
 
 // Key names may hold spaces ("left shift"); they are written with spaces as '_' and never contain '_'.
 std::string encode_key(const std::string& k) {
@@ -44,6 +55,29 @@ std::vector<std::string> split(const std::string& s, char sep) {
     return out;
 }
 
+// A whole decimal number and nothing else, as the flags take it.
+bool parse_whole(const std::string& s, int64_t& out) {
+    if (s.empty()) {
+        return false;
+    }
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+// A finite number and nothing else: "nan" and "inf" would stick in the game's input for good.
+bool parse_number(const std::string& s, float& out) {
+    if (s.empty()) {
+        return false;
+    }
+    float v = 0.0f;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(' ');
     size_t b = s.find_last_not_of(' ');
@@ -52,33 +86,80 @@ std::string trim(const std::string& s) {
 
 } // namespace
 
+InputRecorder::~InputRecorder() {
+    if (file_) {
+        std::fclose(file_);
+    }
+}
+
+void InputRecorder::fail(const char* what) {
+    if (error_.empty()) {
+        error_ = "record: cannot write " + path_ + " (" + what + "); the recording is incomplete";
+    }
+}
+
 bool InputRecorder::open(const std::string& path, const ReplayHeader& header, std::string* error) {
-    out_.open(path, std::ios::trunc);
-    if (!out_) {
+    path_ = path;
+    file_ = std::fopen(path.c_str(), "w");
+    if (!file_) {
         if (error) {
-            *error = "record: cannot write " + path;
+            *error = "record: cannot write " + path + " (" + std::strerror(errno) + ")";
         }
         return false;
     }
-    out_ << kMagic << " seed=" << header.seed << " scene=" << (header.scene.empty() ? "-" : header.scene)
-         << " autoplay=" << (header.autoplay.empty() ? "-" : header.autoplay)
-         << " ads=" << (header.ads_play_through ? "through" : "manual") << "\n";
+    std::ostringstream out;
+    out << kMagic << " seed=" << header.seed << " scene=" << (header.scene.empty() ? "-" : header.scene)
+        << " autoplay=" << (header.autoplay.empty() ? "-" : header.autoplay)
+        << " ads=" << (header.ads_play_through ? "through" : "manual") << "\n";
+    const std::string text = out.str();
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
+        if (error) {
+            *error = "record: cannot write " + path + " (" + std::strerror(errno) + ")";
+        }
+        return false;
+    }
     return true;
 }
 
-void InputRecorder::write(const InputFrame& f) {
-    out_ << "f " << f2s(f.dt) << " |";
-    for (size_t i = 0; i < f.keys.size(); ++i) {
-        out_ << (i ? "," : " ") << encode_key(f.keys[i]);
+bool InputRecorder::write(const InputFrame& f) {
+    if (!ok()) {
+        return false;
     }
-    out_ << " |";
+    std::ostringstream out;
+    out << "f " << f2s(f.dt) << " |";
+    for (size_t i = 0; i < f.keys.size(); ++i) {
+        out << (i ? "," : " ") << encode_key(f.keys[i]);
+    }
+    out << " |";
     for (size_t i = 0; i < f.pointers.size(); ++i) {
         const auto& p = f.pointers[i];
-        out_ << (i ? ";" : " ") << p.id << "," << f2s(p.position.x) << "," << f2s(p.position.y) << ","
-             << (p.down ? 1 : 0);
+        out << (i ? ";" : " ") << p.id << "," << f2s(p.position.x) << "," << f2s(p.position.y) << ","
+            << (p.down ? 1 : 0);
     }
-    out_ << " | " << f2s(f.mouse_delta.x) << "," << f2s(f.mouse_delta.y) << "," << f2s(f.mouse_position.x) << ","
-         << f2s(f.mouse_position.y) << " | " << f2s(f.stick.x) << "," << f2s(f.stick.y) << "\n";
+    out << " | " << f2s(f.mouse_delta.x) << "," << f2s(f.mouse_delta.y) << "," << f2s(f.mouse_position.x)
+        << "," << f2s(f.mouse_position.y) << " | " << f2s(f.stick.x) << "," << f2s(f.stick.y) << "\n";
+    const std::string text = out.str();
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
+        fail(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool InputRecorder::finish() {
+    if (!file_) {
+        return error_.empty();
+    }
+    const bool synced = ::fsync(::fileno(file_)) == 0 || errno == EINVAL || errno == EROFS;
+    const int sync_errno = errno;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!closed) {
+        fail(std::strerror(errno));
+    } else if (!synced) {
+        fail(std::strerror(sync_errno));
+    }
+    return error_.empty();
 }
 
 bool InputReplay::load(const std::string& path, std::string* error) {
@@ -108,17 +189,24 @@ bool InputReplay::load(const std::string& path, std::string* error) {
         if (v == "-") {
             v.clear();
         }
+        // The same rules as the flags that set these in a recorded run.
         if (k == "seed") {
-            try {
-                header_.seed = std::stoull(v);
-            } catch (...) {
-                return fail(1, "bad seed '" + v + "'");
+            int64_t seed = 0;
+            if (!parse_whole(v, seed) || seed < 0) {
+                return fail(1, "seed needs a non-negative whole number, got '" + v + "'");
             }
+            header_.seed = static_cast<uint64_t>(seed);
         } else if (k == "scene") {
             header_.scene = v;
         } else if (k == "autoplay") {
+            if (!v.empty() && v != "complete" && v != "die") {
+                return fail(1, "autoplay must be '-', 'complete' or 'die', got '" + v + "'");
+            }
             header_.autoplay = v;
         } else if (k == "ads") {
+            if (v != "through" && v != "manual") {
+                return fail(1, "ads must be 'through' or 'manual', got '" + v + "'");
+            }
             header_.ads_play_through = v == "through";
         }
     }
@@ -133,33 +221,52 @@ bool InputReplay::load(const std::string& path, std::string* error) {
             return fail(n, "expected 'f <dt> | keys | pointers | mouse | stick'");
         }
         InputFrame f;
-        try {
-            f.dt = std::stof(parts[0].substr(2));
-            for (const auto& k : split(trim(parts[1]), ',')) {
-                if (!k.empty()) {
-                    f.keys.push_back(decode_key(k));
+        if (!parse_number(trim(parts[0].substr(2)), f.dt)) {
+            return fail(n, "bad frame time '" + trim(parts[0].substr(2)) + "'");
+        }
+        const auto keys = split(trim(parts[1]), ',');
+        if (keys.size() > kMaxKeysPerFrame) {
+            return fail(n, std::to_string(keys.size()) + " keys held in one frame (at most " +
+                               std::to_string(kMaxKeysPerFrame) + ")");
+        }
+        for (const auto& k : keys) {
+            if (!k.empty()) {
+                f.keys.push_back(decode_key(k));
+            }
+        }
+        const auto pointers = split(trim(parts[2]), ';');
+        if (pointers.size() > kMaxPointersPerFrame) {
+            return fail(n, std::to_string(pointers.size()) + " pointers in one frame (at most " +
+                               std::to_string(kMaxPointersPerFrame) + ")");
+        }
+        for (const auto& p : pointers) {
+            if (p.empty()) {
+                continue;
+            }
+            auto v = split(p, ',');
+            int64_t id = 0;
+            engine::Input::Pointer pointer;
+            if (v.size() != 4 || !parse_whole(trim(v[0]), id) || id < INT32_MIN || id > INT32_MAX ||
+                !parse_number(trim(v[1]), pointer.position.x) ||
+                !parse_number(trim(v[2]), pointer.position.y) || (trim(v[3]) != "0" && trim(v[3]) != "1")) {
+                return fail(n, "bad pointer '" + p + "' (expected id,x,y,0 or 1 with finite numbers)");
+            }
+            pointer.id = static_cast<int>(id);
+            pointer.down = trim(v[3]) == "1";
+            for (const auto& q : f.pointers) {
+                if (q.id == pointer.id) {
+                    return fail(n, "pointer " + std::to_string(pointer.id) + " appears twice in one frame");
                 }
             }
-            for (const auto& p : split(trim(parts[2]), ';')) {
-                if (p.empty()) {
-                    continue;
-                }
-                auto v = split(p, ',');
-                if (v.size() != 4) {
-                    return fail(n, "bad pointer '" + p + "'");
-                }
-                f.pointers.push_back({std::stoi(v[0]), {std::stof(v[1]), std::stof(v[2])}, v[3] == "1"});
-            }
-            auto m = split(trim(parts[3]), ',');
-            auto s = split(trim(parts[4]), ',');
-            if (m.size() != 4 || s.size() != 2) {
-                return fail(n, "bad mouse or stick values");
-            }
-            f.mouse_delta = {std::stof(m[0]), std::stof(m[1])};
-            f.mouse_position = {std::stof(m[2]), std::stof(m[3])};
-            f.stick = {std::stof(s[0]), std::stof(s[1])};
-        } catch (...) {
-            return fail(n, "bad number");
+            f.pointers.push_back(pointer);
+        }
+        auto m = split(trim(parts[3]), ',');
+        auto st = split(trim(parts[4]), ',');
+        if (m.size() != 4 || st.size() != 2 || !parse_number(trim(m[0]), f.mouse_delta.x) ||
+            !parse_number(trim(m[1]), f.mouse_delta.y) || !parse_number(trim(m[2]), f.mouse_position.x) ||
+            !parse_number(trim(m[3]), f.mouse_position.y) || !parse_number(trim(st[0]), f.stick.x) ||
+            !parse_number(trim(st[1]), f.stick.y)) {
+            return fail(n, "bad mouse or stick values (expected four and two finite numbers)");
         }
         if (!(f.dt >= 0.0f && f.dt < 10.0f)) {
             return fail(n, "frame time out of range");
@@ -181,8 +288,10 @@ InputFrame capture_input(const engine::Input& input, float dt) {
 }
 
 void apply_input(engine::Input& input, const InputFrame& f, std::vector<std::string>& held) {
+    // Hash lookups keep a frame linear in what it holds.
+    const std::unordered_set<std::string> now(f.keys.begin(), f.keys.end());
     for (const auto& k : held) {
-        if (std::find(f.keys.begin(), f.keys.end(), k) == f.keys.end()) {
+        if (!now.count(k)) {
             input.set_key(k, false);
         }
     }
@@ -190,19 +299,7 @@ void apply_input(engine::Input& input, const InputFrame& f, std::vector<std::str
         input.set_key(k, true);
     }
     held = f.keys;
-    std::vector<int> gone;
-    for (const auto& p : input.pointers()) {
-        bool kept = std::any_of(f.pointers.begin(), f.pointers.end(), [&](const auto& q) { return q.id == p.id; });
-        if (!kept) {
-            gone.push_back(p.id);
-        }
-    }
-    for (int id : gone) {
-        input.remove_pointer(id);
-    }
-    for (const auto& p : f.pointers) {
-        input.set_pointer(p.id, p.position, p.down);
-    }
+    input.set_pointers(f.pointers);
     input.add_mouse_motion(f.mouse_delta.x, f.mouse_delta.y);
     input.set_mouse_position(f.mouse_position);
     input.set_stick(f.stick);

@@ -4,7 +4,7 @@
 #include "engine/core/input.h"
 
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,12 +29,26 @@ struct InputFrame {
 
 class InputRecorder {
 public:
+    InputRecorder() = default;
+    ~InputRecorder();
+    InputRecorder(const InputRecorder&) = delete;
+    InputRecorder& operator=(const InputRecorder&) = delete;
+
     bool open(const std::string& path, const ReplayHeader& header, std::string* error);
-    void write(const InputFrame& frame);
-    bool ok() const { return static_cast<bool>(out_); }
+    // Appends a frame and hands it to the system, so a full disk shows at the frame it fills up. False
+    // once anything failed; later frames are then dropped and error() says why.
+    bool write(const InputFrame& frame);
+    // Closes the file; false when the recording is incomplete.
+    bool finish();
+    bool ok() const { return file_ != nullptr && error_.empty(); }
+    const std::string& error() const { return error_; }
 
 private:
-    std::ofstream out_;
+    void fail(const char* what);
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    std::string error_;
 };
 
 class InputReplay {

@@ -24,7 +24,8 @@ bool parse_size(const std::string& s, int& w, int& h) {
     if (!parse_int(s.substr(0, x), a) || !parse_int(s.substr(x + 1), b)) {
         return false;
     }
-    if (a < 320 || b < 200 || a > 16384 || b > 16384) {
+    // The window's own bounds: it is never smaller than its minimum size.
+    if (a < 640 || b < 360 || a > 16384 || b > 16384) {
         return false;
     }
     w = static_cast<int>(a);
@@ -129,7 +130,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 return r;
             }
             if (!parse_size(v, o.width, o.height)) {
-                r.error = "flag " + arg + " needs a size WIDTHxHEIGHT (at least 320x200), got '" + v + "'";
+                r.error = "flag " + arg + " needs a size WIDTHxHEIGHT (at least 640x360), got '" + v + "'";
                 return r;
             }
         } else if (arg == "-v" || arg == "--verbose") {
@@ -145,11 +146,16 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     }
     if (!o.record.empty() && !o.replay.empty()) {
         r.error = "flags --record and --replay cannot be used together";
+    } else if (!o.screenshot.empty() && o.headless) {
+        // Nothing is drawn without a window: a screenshot flag would be silently ignored.
+        r.error = "flag --screenshot needs a window and cannot be used with --headless";
     }
     return r;
 }
 
-std::string version_text() { return "basebreaker 0.1.0"; }
+std::string version_text() {
+    return "basebreaker 0.1.0";
+}
 
 std::string usage_text() {
     return "usage: basebreaker [flags]\n"

@@ -1,10 +1,14 @@
-// Engine core costs: every-frame dispatch, tag lookup, waiting sequences, template copies.
+// Engine core costs: every-frame dispatch, tag lookup, waiting sequences, template copies, the store's file text.
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/prefs.h"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
+#include <map>
 #include <memory>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -143,6 +147,63 @@ void BM_CopyTemplate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopyTemplate)->Unit(benchmark::kMicrosecond);
+
+// The store's file text for n entries (half ints, half floats), as every scene change writes it.
+std::map<std::string, engine::PreferenceStore::Value> store_entries(int64_t n) {
+    std::map<std::string, engine::PreferenceStore::Value> entries;
+    for (int64_t i = 0; i < n; ++i) {
+        const std::string key = std::to_string(i) + (i % 2 ? "positionX" : "Level");
+        if (i % 2) {
+            entries[key] = static_cast<float>(i) * 0.25f;
+        } else {
+            entries[key] = static_cast<int32_t>(i);
+        }
+    }
+    return entries;
+}
+
+void BM_PrefsSerialize(benchmark::State& state) {
+    const auto entries = store_entries(state.range(0));
+    for (auto _ : state) {
+        std::string text = engine::PreferenceStore::serialize(entries);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PrefsSerialize)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+
+// Baseline: the same text through the JSON library's own sorted object and its indented dump, the way the
+// library is meant to be used for it.
+void BM_PrefsSerializeJsonLibrary(benchmark::State& state) {
+    const auto entries = store_entries(state.range(0));
+    for (auto _ : state) {
+        nlohmann::json ints = nlohmann::json::object();
+        nlohmann::json floats = nlohmann::json::object();
+        for (const auto& [k, v] : entries) {
+            if (const int32_t* i = std::get_if<int32_t>(&v)) {
+                ints[k] = *i;
+            } else {
+                floats[k] = std::get<float>(v);
+            }
+        }
+        nlohmann::json j;
+        j["version"] = 1;
+        j["int"] = std::move(ints);
+        j["float"] = std::move(floats);
+        std::string text = j.dump(2) + "\n";
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PrefsSerializeJsonLibrary)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

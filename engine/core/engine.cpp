@@ -474,7 +474,9 @@ void Engine::process_removals() {
 
 // [SECTION] Frame
 
-void Engine::set_time_scale(float s) { time_.time_scale = std::max(0.0f, s); }
+void Engine::set_time_scale(float s) {
+    time_.time_scale = std::max(0.0f, s);
+}
 
 void Engine::step(float real_dt) {
     if (!(real_dt >= 0.0f)) {
@@ -623,8 +625,9 @@ uint64_t Engine::start_routine(Component* owner, Routine routine) {
         // Forget finished ones now and then so a long-lived component's list stays short; pruning
         // only when the list has doubled keeps starts amortised O(1).
         if (ids.size() >= 16 && ids.size() >= 2 * owner->routines_pruned_size_) {
-            ids.erase(std::remove_if(ids.begin(), ids.end(), [this](uint64_t r) { return !routines_.count(r); }),
-                      ids.end());
+            ids.erase(
+                std::remove_if(ids.begin(), ids.end(), [this](uint64_t r) { return !routines_.count(r); }),
+                ids.end());
             owner->routines_pruned_size_ = ids.size();
         }
         ids.push_back(id);
@@ -685,7 +688,9 @@ void Engine::stop_routine(uint64_t id) {
     routines_.erase(it);
 }
 
-bool Engine::routine_running(uint64_t id) const { return id != 0 && routines_.count(id) > 0; }
+bool Engine::routine_running(uint64_t id) const {
+    return id != 0 && routines_.count(id) > 0;
+}
 
 void Engine::schedule_resume(uint64_t routine_id, double seconds, bool realtime) {
     ResumeEntry e;
@@ -696,7 +701,9 @@ void Engine::schedule_resume(uint64_t routine_id, double seconds, bool realtime)
     (realtime ? real_resumes_ : resumes_).push(e);
 }
 
-void Engine::schedule_next_frame(uint64_t routine_id) { next_frame_.emplace_back(routine_id, time_.frame); }
+void Engine::schedule_next_frame(uint64_t routine_id) {
+    next_frame_.emplace_back(routine_id, time_.frame);
+}
 
 void Engine::run_routines() {
     if (!next_frame_.empty()) {
@@ -748,11 +755,17 @@ void Engine::dispatch_trigger(SceneObject& obj, Collider& other, bool enter) {
 
 // [SECTION] Scenes
 
-void Engine::register_scene(const std::string& name, SceneBuilder builder) { scenes_[name] = std::move(builder); }
+void Engine::register_scene(const std::string& name, SceneBuilder builder) {
+    scenes_[name] = std::move(builder);
+}
 
-bool Engine::has_scene(const std::string& name) const { return scenes_.count(name) > 0; }
+bool Engine::has_scene(const std::string& name) const {
+    return scenes_.count(name) > 0;
+}
 
-void Engine::load_scene(const std::string& name) { pending_scene_ = name; }
+void Engine::load_scene(const std::string& name) {
+    pending_scene_ = name;
+}
 
 void Engine::apply_pending_scene() {
     if (pending_scene_.empty()) {
@@ -760,7 +773,10 @@ void Engine::apply_pending_scene() {
     }
     std::string name = std::move(pending_scene_);
     pending_scene_.clear();
-    load_scene_now(name);
+    std::string error;
+    if (!load_scene_now(name, &error)) {
+        scene_load_error_ = error;
+    }
 }
 
 void Engine::begin_build() {
@@ -863,6 +879,8 @@ void Engine::set_focus(bool focused) {
     }
 }
 
-void Engine::shutdown() { prefs_.save(); }
+void Engine::shutdown() {
+    prefs_.save();
+}
 
 } // namespace engine

@@ -115,6 +115,10 @@ public:
     // scene is then kept).
     bool load_scene_now(const std::string& name, std::string* error = nullptr);
     const std::string& scene_name() const { return scene_name_; }
+    // The message of the last load_scene that failed at the end of a frame (the old scene is then kept
+    // whole and running), empty when none; the app shows it or stops. Cleared by clear_scene_load_error.
+    const std::string& scene_load_error() const { return scene_load_error_; }
+    void clear_scene_load_error() { scene_load_error_.clear(); }
     // Objects created between begin_build and end_build get no callbacks until end_build.
     void begin_build();
     // Activates what was built, in creation order, depth first.
@@ -203,7 +207,8 @@ private:
     void adopt(SceneObject& obj);
     void destroy_now(SceneObject* obj);
     void destroy_tree(SceneObject& obj);
-    std::shared_ptr<SceneObject> clone_tree(SceneObject& src, std::unordered_map<Object*, std::shared_ptr<Object>>& map,
+    std::shared_ptr<SceneObject> clone_tree(SceneObject& src,
+                                            std::unordered_map<Object*, std::shared_ptr<Object>>& map,
                                             std::vector<std::pair<Component*, Component*>>& pairs);
     void link_child(SceneObject& parent, std::shared_ptr<SceneObject> child);
     void run_first_frames();
@@ -244,6 +249,7 @@ private:
     std::unordered_map<std::string, SceneBuilder> scenes_;
     std::string scene_name_;
     std::string pending_scene_;
+    std::string scene_load_error_;
     bool building_ = false;
     std::vector<std::shared_ptr<SceneObject>> built_roots_;
     std::vector<std::shared_ptr<SceneObject>> templates_;

@@ -53,6 +53,9 @@ public:
     std::vector<std::string> held_keys() const;
     void set_pointer(int id, Vec2 position, bool down);
     void remove_pointer(int id);
+    // Makes the pointers exactly these, in one pass: pointers still there keep their place and take the new
+    // position and state, the others go, new ones follow in the given order (the last of a repeated id wins).
+    void set_pointers(const std::vector<Pointer>& now);
     // Moves the smoothed axes toward their targets; called once a frame with the real frame time.
     void update_axes(float dt);
     // Releases every key and pointer (focus lost).

@@ -14,11 +14,20 @@ public:
 
     // An empty path keeps everything in memory (tests, or no writable data folder).
     explicit PreferenceStore(std::string path = {});
+    ~PreferenceStore();
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
 
     // Reads the file at the path; an unreadable file is moved aside and defaults are used.
     void load();
-    // Writes atomically: temporary file, flush to disk, rename over the old one. False (logged) on failure.
+    // Writes atomically: a temporary file of its own, flush to disk, rename over the old one. False (logged)
+    // on failure, and without a word when another instance holds the folder.
     bool save();
+    // Takes an advisory lock on the store's folder for this store's lifetime (the game calls it once, at
+    // start-up), and clears temporary files that crashed saves left. False, with one log line, when another
+    // process holds the folder: this store then reads but never saves.
+    bool lock_folder();
+    bool read_only() const { return read_only_; }
 
     // Reads; a missing key or one of the other type yields the default.
     int32_t get_int(const std::string& key, int32_t def = 0) const;
@@ -43,6 +52,8 @@ private:
     std::string path_;
     std::map<std::string, Value> entries_;
     bool dirty_ = false;
+    bool read_only_ = false;
+    int lock_fd_ = -1;
 };
 
 } // namespace engine

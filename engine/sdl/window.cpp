@@ -10,6 +10,19 @@
 
 namespace engine::sdl {
 
+void clamp_window_size(int& width, int& height, int display_width, int display_height) {
+    auto fit = [](int v, int low, int high) {
+        if (high > 0) {
+            low = std::min(low, high);
+        } else {
+            high = kMaxWindowSide;
+        }
+        return std::clamp(v, low, std::min(high, kMaxWindowSide));
+    };
+    width = fit(width, kMinWindowWidth, display_width);
+    height = fit(height, kMinWindowHeight, display_height);
+}
+
 Window::Window() = default;
 
 Window::~Window() {
@@ -73,10 +86,28 @@ bool Window::open(const WindowOptions& o, std::string* error) {
     if (o.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(1, o.width), std::max(1, o.height), flags);
+    // A stored size may be from another display, or damaged: it must never stop the game from opening.
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        usable = SDL_Rect{0, 0, 0, 0};
+    }
+    int width = o.width;
+    int height = o.height;
+    if (o.hidden) {
+        // Nobody reads a hidden window's HUD: tests and benchmarks draw into windows of any size.
+        width = std::max(1, width);
+        height = std::max(1, height);
+    } else {
+        clamp_window_size(width, height, usable.w, usable.h);
+    }
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               flags);
     if (!window_) {
         return fail("window: cannot open a window");
+    }
+    if (!o.hidden) {
+        SDL_SetWindowMinimumSize(window_, std::min(kMinWindowWidth, width),
+                                 std::min(kMinWindowHeight, height));
     }
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {

@@ -23,11 +23,22 @@ struct WindowOptions {
     int height = 720;
     bool fullscreen = false;
     bool vsync = true;
-    // Never shown: tests and screenshots draw offscreen.
+    // Never shown: tests and screenshots draw offscreen. A hidden window has no minimum size.
     bool hidden = false;
     // An OpenGL ES 3.0 context instead of OpenGL 3.3 core.
     bool gles = false;
 };
+
+// The smallest window the HUD stays legible in; the window cannot be made smaller and no smaller size is
+// stored.
+inline constexpr int kMinWindowWidth = 640;
+inline constexpr int kMinWindowHeight = 360;
+// The largest size asked for on the command line.
+inline constexpr int kMaxWindowSide = 16384;
+
+// A requested window size (a stored one may be anything) brought within the minimum, the command line's
+// maximum and the display's usable area (0 when unknown). A display smaller than the minimum wins.
+void clamp_window_size(int& width, int& height, int display_width, int display_height);
 
 class Window {
 public:
@@ -36,8 +47,8 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Opens the window and makes its GL context current. False with `error` set when there is no
-    // display or no suitable context.
+    // Opens the window and makes its GL context current, at the requested size brought within
+    // clamp_window_size. False with `error` set when there is no display or no suitable context.
     bool open(const WindowOptions& options, std::string* error);
     bool is_open() const { return window_ != nullptr; }
 

@@ -347,6 +347,7 @@ void AdsManager::ApplyPlacementLoaded(const std::string& adUnitId) {
     if (adUnitId.empty()) {
         return;
     }
+    reloads_.erase(adUnitId);
     if (adUnitId == InterstitialPlacementID) {
         PlacementInterAdsReady = true;
     } else if (adUnitId == RewardedPlacementID) {
@@ -362,6 +363,12 @@ void AdsManager::ApplyPlacementFailedToLoad(const std::string& adUnitId, LoadErr
     if (adUnitId.empty()) {
         return;
     }
+    // The first loads are not retried; a reload after a show is, with a growing wait.
+    auto reload = reloads_.find(adUnitId);
+    if (reload != reloads_.end() && reload->second.active) {
+        reload->second.waiting = false;
+        ReloadPlacement(adUnitId, true);
+    }
     if (adUnitId == InterstitialPlacementID) {
         PlacementInterAdsReady = false;
     } else if (adUnitId == RewardedPlacementID) {
@@ -372,6 +379,9 @@ void AdsManager::ApplyPlacementFailedToLoad(const std::string& adUnitId, LoadErr
 void AdsManager::ApplyPlacementShowFailure(const std::string& adUnitId, ShowError error,
                                            const std::string& message) {
     engine::log("Error showing Ad Unit " + adUnitId + ": " + show_error_name(error) + " - " + message);
+    if (error != ShowError::AlreadyShowing) {
+        ReloadPlacement(adUnitId, true);
+    }
     // Refused because another ad was on screen: the placement was never used, so it is still loaded.
     if (error == ShowError::AlreadyShowing && !adUnitId.empty()) {
         if (adUnitId == InterstitialPlacementID) {
@@ -383,21 +393,56 @@ void AdsManager::ApplyPlacementShowFailure(const std::string& adUnitId, ShowErro
 }
 
 void AdsManager::ApplyPlacementShowComplete(const std::string& adUnitId, ShowCompletionState state) {
-    if (adUnitId.empty() || adUnitId != RewardedPlacementID || state != ShowCompletionState::Completed) {
-        return;
+    if (!adUnitId.empty() && adUnitId == RewardedPlacementID && state == ShowCompletionState::Completed) {
+        engine::log("Ads: network B ad completed");
+        engine::log("Reward Area");
+        Constants::RewardedAd(rewardType, reward);
     }
-    engine::log("Ads: network B ad completed");
-    engine::log("Reward Area");
-    Constants::RewardedAd(rewardType, reward);
+    // Completed or skipped, the placement's ad is used up.
+    ReloadPlacement(adUnitId, false);
 }
 
 // [SECTION] Flow points
 
 void AdsManager::ShowPlacement(const std::string& placement_id, bool& ready_flag) {
     network_b().show(placement_id, this);
-    // The shown ad is used up; network B loads the placement again once it closes, and the loaded callback
-    // sets the flag again.
+    // The shown ad is used up; the manager loads the placement again once the show ends (ReloadPlacement),
+    // and the loaded callback sets the flag again.
     ready_flag = false;
+}
+
+void AdsManager::ReloadPlacement(const std::string& placement_id, bool after_failure) {
+    if (placement_id.empty() ||
+        (placement_id != InterstitialPlacementID && placement_id != RewardedPlacementID)) {
+        return;
+    }
+    PlacementReload& r = reloads_[placement_id];
+    r.active = true;
+    if (r.waiting) {
+        return; // one load at a time; its answer decides what follows
+    }
+    r.waiting = true;
+    if (!after_failure) {
+        LoadPlacement(placement_id);
+        return;
+    }
+    constexpr double kMaxWait = 60.0;
+    const double wait = std::min(kMaxWait, static_cast<double>(1 << std::min(r.failures, 6)));
+    ++r.failures;
+    start_routine(ReloadLater(placement_id, wait));
+}
+
+engine::Routine AdsManager::ReloadLater(std::string placement_id, double seconds) {
+    co_await engine::wait_realtime(seconds);
+    LoadPlacement(placement_id);
+}
+
+void AdsManager::LoadPlacement(const std::string& placement_id) {
+    if (placement_id == InterstitialPlacementID) {
+        LoadAdInterstitial();
+    } else if (placement_id == RewardedPlacementID) {
+        LoadAdRewarded();
+    }
 }
 
 void AdsManager::ShowAds() {

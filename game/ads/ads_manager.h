@@ -5,6 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "engine/core/routine.h"
 #include "platform/ads/ad_services.h"
 #include "platform/ads/network_a.h"
 #include "platform/ads/network_b.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace game {
@@ -198,6 +200,18 @@ private:
     void attach(platform::ads::AdEvent<Args...>& event, void (AdsManager::*handler)());
     // Starts a network B show and counts the placement as used until it loads again.
     void ShowPlacement(const std::string& placement_id, bool& ready_flag);
+    // A shown placement is used up and network B does not load it again by itself: once its show ends the
+    // manager asks at once, and after a failed show or a failed reload again after a wait that doubles from
+    // one second up to a minute of real time (the game may be frozen behind a panel meanwhile).
+    void ReloadPlacement(const std::string& placement_id, bool after_failure);
+    void LoadPlacement(const std::string& placement_id);
+    engine::Routine ReloadLater(std::string placement_id, double seconds);
+    struct PlacementReload {
+        bool active = false;  // a reload after a show is under way (asked, waiting or retrying)
+        bool waiting = false; // a load is asked for or scheduled and has not answered yet
+        int failures = 0;
+    };
+    std::unordered_map<std::string, PlacementReload> reloads_;
 
     // The run's networks; the first use also readies post_, before any callback can need it.
     platform::ads::NetworkA& network_a();

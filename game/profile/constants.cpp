@@ -124,7 +124,9 @@ void Constants::playerXP(int32_t value) {
         return;
     }
     const int32_t current = s->get_int(std::string(pref::playerXP.name), pref::playerXP_add_default);
-    pref::write_int(*s, pref::playerXP, current + value);
+    // Saturates instead of overflowing: experience near the top stays at the top level.
+    const int64_t sum = static_cast<int64_t>(current) + value;
+    pref::write_int(*s, pref::playerXP, static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
 }
 
 void Constants::RewardedAd(const std::string& _rewardType, int32_t _reward) {

@@ -406,6 +406,7 @@ void GameManager::GameFail() {
     // One revive per session, and only when an ad can pay for it.
     set_active(ReviveButton, !Revive && ads && ads->IsRewardedAd());
     Fail = true;
+    revive_granted_ = false;
     if (ads) {
         ads->LogEvent("Game Fail");
     }
@@ -645,6 +646,13 @@ void GameManager::ReviveAds() {
 }
 
 void GameManager::GameRevive() {
+    // A late callback or a second network can hand over the same reward twice: a second revive would
+    // re-run the appearing effect and leave the dissolve driver in its appearing mode for the next death.
+    if (revive_granted_) {
+        engine::log_warning(describe() + ": a second revive in the same fail state is ignored");
+        return;
+    }
+    revive_granted_ = true;
     set_active(FailPanel, false);
     invoke("GameReviveFunctionality", 1.0f);
 }

@@ -176,6 +176,8 @@ private:
 
     // The base arrays are filled before the first frame; zone messages before then find no base.
     bool bases_found_ = false;
+    // A revive was granted since the last GameFail; further rewards are ignored until the next one.
+    bool revive_granted_ = false;
 };
 
 } // namespace game

@@ -8,9 +8,9 @@ namespace {
 using app::parse_options;
 
 TEST(Options, AcceptsEveryFlag) {
-    auto r = parse_options({"--headless", "--frames", "600", "--autoplay=die", "--seed", "7", "--data-dir", "/tmp/d",
-                            "--scene", "Gameplay", "--screenshot", "s.png", "--record", "r.log", "--dump", "-f",
-                            "-s", "1280x720"});
+    auto r = parse_options({"--headless", "--frames", "600", "--autoplay=die", "--seed", "7", "--data-dir",
+                            "/tmp/d", "--scene", "Gameplay", "--record", "r.log", "--dump", "-f", "-s",
+                            "1280x720"});
     ASSERT_EQ(r.error, "");
     const auto& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -27,6 +27,8 @@ TEST(Options, AcceptsEveryFlag) {
     EXPECT_EQ(o.height, 720);
     EXPECT_EQ(parse_options({"--autoplay"}).options.autoplay, app::AutoplayMode::Complete);
     EXPECT_EQ(parse_options({"--frames=5"}).options.frames, 5);
+    EXPECT_EQ(parse_options({"--screenshot", "s.png", "--frames", "3"}).options.screenshot, "s.png");
+    EXPECT_EQ(parse_options({"-s", "640x360"}).options.width, 640);
 }
 
 TEST(Options, RejectsBadFlagsWithTheFlagNamed) {
@@ -45,6 +47,9 @@ TEST(Options, RejectsBadFlagsWithTheFlagNamed) {
         {{"--bogus"}, "--bogus"},
         {{"--record", "a", "--replay", "b"}, "--record"},
         {{"--data-dir="}, "--data-dir"},
+        {{"--headless", "--screenshot", "s.png"}, "--screenshot"},
+        {{"-s", "639x360"}, "-s"},
+        {{"-s", "640x359"}, "-s"},
     };
     for (const auto& c : cases) {
         auto r = parse_options(c.args);

@@ -56,6 +56,8 @@ std::string problem_with(const engine::PreferenceStore& store) {
 [[noreturn]] void save_forever(const std::string& path, int ready_fd) {
     engine::set_log_to_stderr(false);
     engine::PreferenceStore store(path);
+    // As the game does: the lock also clears what the killed run before left.
+    store.lock_folder();
     store.load();
     int32_t g = store.get_int("Generation", 0);
     fill(store, ++g);
@@ -117,7 +119,15 @@ TEST(CrashSafeSave, StoreSurvivesSigkillAtAnyMoment) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "kill " << kill;
 
-        mid_save += fs::exists(path + ".tmp") ? 1 : 0;
+        int temporaries = 0;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            ASSERT_TRUE(name == "prefs.json" || name.rfind("prefs.json.tmp-", 0) == 0)
+                << "after kill " << kill << ": " << name;
+            temporaries += name != "prefs.json";
+        }
+        ASSERT_LE(temporaries, 1) << "after kill " << kill << ": temporary files of earlier kills were kept";
+        mid_save += temporaries;
         engine::PreferenceStore back(path);
         back.load();
         const std::string problem = problem_with(back);
@@ -125,11 +135,6 @@ TEST(CrashSafeSave, StoreSurvivesSigkillAtAnyMoment) {
         const int32_t g = back.get_int("Generation", -1);
         ASSERT_GE(g, last) << "after kill " << kill << " the store went back to an older save";
         last = g;
-        for (const auto& e : fs::directory_iterator(dir)) {
-            const std::string name = e.path().filename().string();
-            ASSERT_TRUE(name == "prefs.json" || name == "prefs.json.tmp")
-                << "after kill " << kill << ": " << name;
-        }
     }
     // Kills landed both between saves (new generations read back) and inside them (a temporary file left).
     EXPECT_GT(last, 0);

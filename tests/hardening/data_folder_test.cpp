@@ -67,8 +67,8 @@ TEST(DataFolder, FullDiskKeepsTheOldStoreAndSaysSo) {
     request.max_file_size = 64;
     const RunResult r = run_on(data, request);
     expect_clean_exit(r);
-    const std::string tmp = (data / "prefs.json.tmp").string();
-    EXPECT_TRUE(has_line(r.err, "error: prefs: cannot write " + tmp + ": File too large")) << r.err;
+    const std::string store = (data / "prefs.json").string();
+    EXPECT_TRUE(has_line(r.err, "error: prefs: cannot write " + store + ": File too large")) << r.err;
     EXPECT_EQ(slurp(data / "prefs.json"), kStoredText) << "a failed save must not touch the old store";
     EXPECT_TRUE(leftovers(data).empty()) << "a half-written temporary file stays behind";
 }
@@ -97,8 +97,8 @@ TEST_F(UnprivilegedDataFolder, ReadOnlyFolderKeepsSettingsAndSaysWhyNothingIsSav
     const RunResult r = run_on(data, request);
     fs::permissions(data, fs::perms::owner_write, fs::perm_options::add);
     expect_clean_exit(r);
-    const std::string tmp = (data / "prefs.json.tmp").string();
-    EXPECT_TRUE(has_line(r.err, "error: prefs: cannot write " + tmp + ": Permission denied")) << r.err;
+    const std::string store = (data / "prefs.json").string();
+    EXPECT_TRUE(has_line(r.err, "error: prefs: cannot write " + store + ": Permission denied")) << r.err;
     EXPECT_EQ(r.err.find("moved to"), std::string::npos) << "a readable store is not moved aside: " << r.err;
     EXPECT_EQ(slurp(data / "prefs.json"), kStoredText);
     EXPECT_TRUE(leftovers(data).empty());

@@ -6,21 +6,43 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using engine::PreferenceStore;
 
 namespace {
 
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<fs::path> files_starting(const fs::path& dir, const std::string& prefix) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().filename().string().rfind(prefix, 0) == 0) {
+            out.push_back(e.path());
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 class Prefs : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("prefs_" + std::to_string(::getpid()) + "_" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::path(::testing::TempDir()) /
+              ("prefs_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         path = (dir / "prefs.json").string();
-        sink = engine::attach_log_sink([this](engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
+        sink =
+            engine::attach_log_sink([this](engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
     }
     void TearDown() override {
         engine::detach_log_sink(sink);
@@ -88,6 +110,132 @@ TEST_F(Prefs, MissingFileIsAnEmptyStore) {
     s.load();
     EXPECT_TRUE(s.entries().empty());
     EXPECT_TRUE(lines.empty());
+}
+
+// Files no store of ours could be: each is refused with its reason and kept byte for byte beside the store,
+// whatever its size, so nothing a person put there is lost and a huge file cannot take start-up down.
+TEST_F(Prefs, HostileOrForeignFilesAreMovedAsideWhole) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"one byte past the size bound", std::string((1u << 20) + 1, '['), "larger than a store may hold"},
+        {"nested past the bound", "{\"version\": 1, \"int\": {\"a\": [[[[[[[[1]]]]]]]]}}",
+         "nested deeper than 8"},
+        {"unsigned past the signed range", "{\"version\": 1, \"int\": {\"x\": 18446744073709551615}}",
+         "'x' is out of range"},
+        {"another program's JSON", "{\"scores\": [10, 20], \"name\": \"Ann\"}",
+         "is not a settings store (unknown entry"},
+        {"no version", "{\"int\": {\"Quality\": 2}, \"float\": {}}", "not a settings store of version 1"},
+        {"a newer version", "{\"version\": 2, \"int\": {}, \"float\": {}}",
+         "not a settings store of version 1"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(path, std::ios::binary) << c.text;
+        lines.clear();
+        PreferenceStore s(path);
+        s.load();
+        EXPECT_TRUE(s.entries().empty()) << c.name;
+        EXPECT_FALSE(fs::exists(path)) << c.name;
+        const auto aside = files_starting(dir, "prefs.json.corrupt-");
+        ASSERT_EQ(aside.size(), 1u) << c.name;
+        EXPECT_EQ(slurp(aside[0]), c.text) << c.name;
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << c.name << ": " << lines[0];
+    }
+}
+
+TEST_F(Prefs, BadFilesMovedAsideInTheSameSecondKeepEveryOne) {
+    for (const char* text : {"first bad", "second bad", "third bad"}) {
+        std::ofstream(path) << text;
+        PreferenceStore s(path);
+        s.load();
+    }
+    const auto aside = files_starting(dir, "prefs.json.corrupt-");
+    ASSERT_EQ(aside.size(), 3u);
+    std::vector<std::string> texts;
+    for (const auto& p : aside) {
+        texts.push_back(slurp(p));
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"first bad", "second bad", "third bad"}));
+}
+
+// The file text is the same as it always was, so stores written by earlier builds and by this one agree.
+TEST_F(Prefs, SavedTextKeepsItsLayout) {
+    std::map<std::string, PreferenceStore::Value> entries{
+        {"b", int32_t{-3}}, {"a\"q", int32_t{2147483647}}, {"Opacity", 0.1f}, {"0positionX", -12.5f}};
+    EXPECT_EQ(PreferenceStore::serialize(entries), "{\n"
+                                                   "  \"version\": 1,\n"
+                                                   "  \"int\": {\n"
+                                                   "    \"a\\\"q\": 2147483647,\n"
+                                                   "    \"b\": -3\n"
+                                                   "  },\n"
+                                                   "  \"float\": {\n"
+                                                   "    \"0positionX\": -12.5,\n"
+                                                   "    \"Opacity\": 0.10000000149011612\n"
+                                                   "  }\n"
+                                                   "}\n");
+    EXPECT_EQ(PreferenceStore::serialize({}), "{\n  \"version\": 1,\n  \"int\": {},\n  \"float\": {}\n}\n");
+}
+
+// Someone sharing the folder plants a link where the old fixed temporary name was: the save must not write
+// through it.
+TEST_F(Prefs, SaveNeverWritesThroughAPlantedLink) {
+    const fs::path victim = dir / "victim.txt";
+    std::ofstream(victim) << "precious";
+    fs::create_symlink(victim, path + ".tmp");
+    PreferenceStore s(path);
+    s.set_int("Quality", 2);
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(slurp(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(path));
+    PreferenceStore back(path);
+    back.load();
+    EXPECT_EQ(back.get_int("Quality"), 2);
+    EXPECT_TRUE(files_starting(dir, "prefs.json.tmp-").empty()) << "a save left its temporary file";
+}
+
+TEST_F(Prefs, SecondHolderOfTheFolderReadsButNeverSaves) {
+    {
+        PreferenceStore seed(path);
+        seed.set_int("Quality", 1);
+        ASSERT_TRUE(seed.save());
+    }
+    // What crashed saves left behind, and a file of someone else's.
+    std::ofstream(path + ".tmp-Ab12Cd") << "half";
+    std::ofstream(path + ".tmp") << "old half";
+    std::ofstream(dir / "notes.txt") << "mine";
+    const std::string stored = slurp(path);
+
+    auto first = std::make_unique<PreferenceStore>(path);
+    ASSERT_TRUE(first->lock_folder());
+    EXPECT_FALSE(fs::exists(path + ".tmp-Ab12Cd"));
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+    lines.clear();
+    {
+        PreferenceStore second(path);
+        EXPECT_FALSE(second.lock_folder());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("another Basebreaker is using"), std::string::npos) << lines[0];
+        second.load();
+        EXPECT_EQ(second.get_int("Quality"), 1);
+        second.set_int("Quality", 3);
+        EXPECT_FALSE(second.save());
+        EXPECT_EQ(lines.size(), 1u) << "a refused save is said once, at the lock";
+        EXPECT_EQ(slurp(path), stored);
+    }
+    first->set_int("Quality", 2);
+    EXPECT_TRUE(first->save());
+    // The lock goes with its holder.
+    first.reset();
+    PreferenceStore third(path);
+    EXPECT_TRUE(third.lock_folder());
 }
 
 } // namespace

@@ -69,6 +69,32 @@ TEST(Scenes, FailedBuildKeepsTheOldSceneAndLoadsNothing) {
     EXPECT_FALSE(world->load_scene_now("Nowhere"));
 }
 
+// A load asked for during play (the menu's play button, a scene change by the game) that fails leaves the
+// old scene whole and running, and says so where the app can see it.
+TEST(Scenes, FailedLoadAtTheEndOfAFrameKeepsTheOldSceneAndReportsIt) {
+    journal().clear();
+    TestWorld world;
+    register_scenes(world.engine());
+    ASSERT_TRUE(world->load_scene_now("MainMenu"));
+    Ref<SceneObject> menu(world->find("Menu"));
+    EXPECT_EQ(world->scene_load_error(), "");
+    world->load_scene("Broken");
+    world.step();
+    EXPECT_EQ(world->scene_load_error(), "scene: Broken.json: Root: unknown component 'Nope'");
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->active_in_scene());
+    EXPECT_EQ(world->find("Half"), nullptr);
+    EXPECT_EQ(world->scene_name(), "MainMenu");
+    EXPECT_EQ(std::find(journal().begin(), journal().end(), "menu:removed"), journal().end());
+    world.step();
+    EXPECT_NE(world->scene_load_error(), "") << "kept until the app has dealt with it";
+    world->clear_scene_load_error();
+    world->load_scene("Gameplay");
+    world.step();
+    EXPECT_EQ(world->scene_load_error(), "");
+    EXPECT_EQ(world->scene_name(), "Gameplay");
+}
+
 TEST(Scenes, SceneChangeSavesThePreferenceStore) {
     TestWorld world;
     register_scenes(world.engine());

@@ -20,6 +20,8 @@ SimulatorConfig quick_sim() {
     c.video_seconds = 1.5f;
     c.show_policy = platform::ads::ShowPolicy::Complete;
     c.lockstep = true;
+    // As a real network's adapter: a shown placement loads again only when the manager asks.
+    c.reload_after_show = false;
     return c;
 }
 

@@ -46,6 +46,62 @@ TEST_F(AdsFormats, BothNetworksLoadedShowAdsShowsNetworkBAndThePlacementComesBac
     EXPECT_FALSE(world.logged_containing("Video Complete"));
 }
 
+// The simulated network B does not load a shown placement again by itself (as a real adapter would not):
+// the manager asks, so network B keeps serving both formats flow point after flow point.
+TEST_F(AdsFormats, NetworkBKeepsServingAcrossFiveFlowPointsWithoutReloadingItself) {
+    game::AdsManager& ads = start_all_loaded();
+    game::AdsManager::rewardType.clear();
+    for (int point = 1; point <= 5; ++point) {
+        SCOPED_TRACE("flow point " + std::to_string(point));
+        ASSERT_TRUE(ads.PlacementInterAdsReady);
+        ads.ShowAds();
+        EXPECT_EQ(overlay().network, "B");
+        EXPECT_EQ(overlay().ad_unit_id, kInterPlacement);
+        run_for(2.5);
+        ASSERT_FALSE(overlay().visible);
+        ASSERT_TRUE(ads.PlacementRewardedAdsReady);
+        world.clear_log();
+        EXPECT_TRUE(ads.ShowRewardedAd("revive", 0));
+        EXPECT_EQ(overlay().ad_unit_id, kRewardedPlacement);
+        run_for(2.5);
+        EXPECT_EQ(world.count_logged("Reward Area"), 1);
+    }
+    EXPECT_EQ(loads_of(AdFormat::Interstitial), 1) << "network A was never needed";
+}
+
+TEST_F(AdsFormats, FailingReloadsWaitLongerEachTimeUpToAMinute) {
+    game::AdsManager& ads = start_all_loaded();
+    platform::ads::SimulatorConfig dry = quick_sim();
+    dry.b.fill_rate = 0.0f;
+    sim().set_config(dry);
+    const int first = loads_of(AdFormat::Placement);
+    ads.ShowAds();
+    run_for(1.6); // the show ends and the reload is asked for at once; it finds no fill
+    EXPECT_EQ(loads_of(AdFormat::Placement), first + 1);
+    // Retries after 1, 2, 4, 8, 16, 32, then every 60 s of real time.
+    double elapsed = 0.0;
+    std::vector<double> asked_at;
+    int seen = loads_of(AdFormat::Placement);
+    while (elapsed < 260.0) {
+        run_for(0.05);
+        elapsed += 0.05;
+        if (loads_of(AdFormat::Placement) > seen) {
+            seen = loads_of(AdFormat::Placement);
+            asked_at.push_back(elapsed);
+        }
+    }
+    // Between two asks: the 0.5 s the failing load takes, then the wait.
+    const std::vector<double> gaps = {2.5, 4.5, 8.5, 16.5, 32.5, 60.5, 60.5, 60.5};
+    ASSERT_EQ(asked_at.size(), gaps.size() + 1);
+    for (size_t i = 0; i < gaps.size(); ++i) {
+        EXPECT_NEAR(asked_at[i + 1] - asked_at[i], gaps[i], 0.1) << "retry " << i + 2;
+    }
+    EXPECT_FALSE(ads.PlacementInterAdsReady);
+    sim().set_config(quick_sim());
+    run_for(61.0);
+    EXPECT_TRUE(ads.PlacementInterAdsReady) << "a network that recovers serves again";
+}
+
 TEST_F(AdsFormats, OnlyNetworkALoadedShowsOnceThenMissesAndRequestsAgain) {
     game::AdsManager& ads = start_only_network_a();
     EXPECT_FALSE(ads.PlacementInterAdsReady);

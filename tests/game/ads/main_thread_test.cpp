@@ -33,9 +33,13 @@ TEST_F(AdsMainThread, CallbacksFromAnotherThreadApplyOnTheMainThreadInArrivalOrd
     world.step();
     EXPECT_FALSE(ads.PlacementInterAdsReady) << "the failure came after the load";
     EXPECT_TRUE(ads.PlacementRewardedAdsReady);
-    const std::vector<std::string> expected{
-        std::string("Error loading Ad Unit ") + kInterPlacement + ": Timeout - slow", "ErrorTimeout",
-        "Ads: network B ad completed", "Reward Area", "Video Completerevive"};
+    const std::vector<std::string> expected{std::string("Error loading Ad Unit ") + kInterPlacement +
+                                                ": Timeout - slow",
+                                            "ErrorTimeout",
+                                            "Ads: network B ad completed",
+                                            "Reward Area",
+                                            "Video Completerevive",
+                                            std::string("Loading Ad Rewarded: ") + kGameId};
     EXPECT_EQ(world.log_lines(), expected);
 }
 

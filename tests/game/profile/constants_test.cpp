@@ -74,6 +74,25 @@ TEST_F(Profile, ExperienceAddsFromZeroWhenNothingIsStored) {
     EXPECT_EQ(Constants::playerLevel(), 2);
 }
 
+TEST_F(Profile, ExperienceSaturatesInsteadOfOverflowing) {
+    const struct {
+        int32_t stored;
+        int32_t added;
+        int32_t want;
+    } cases[] = {
+        {INT32_MAX - 1, 10, INT32_MAX},
+        {INT32_MAX, INT32_MAX, INT32_MAX},
+        {INT32_MIN + 1, -10, INT32_MIN},
+        {INT32_MAX - 10, 10, INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        prefs().set_int("playerXP", c.stored);
+        Constants::playerXP(c.added);
+        EXPECT_EQ(Constants::playerXP(), c.want) << c.stored << " + " << c.added;
+    }
+    EXPECT_EQ(Constants::playerLevel(), 11) << "the top of the range is the top level";
+}
+
 TEST_F(Profile, FirstAdditionOnAFreshProfileReplacesTheTenItReads) {
     ASSERT_EQ(Constants::playerXP(), 10);
     Constants::playerXP(5);

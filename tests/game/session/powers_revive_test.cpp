@@ -362,6 +362,33 @@ TEST(DeathAndRevive, ASecondDeathDissolvesTheNewCreatureAndOffersNoRevive) {
     EXPECT_EQ(DispersePlayer::instance->fadingMode, FOM::inByCutoff);
 }
 
+// A late callback or a second network hands the same reward over twice (before or after the revive ran):
+// one creature comes back, and the next death still dissolves it.
+TEST(DeathAndRevive, ASecondRewardInTheSameFailStateIsIgnoredWithAWarning) {
+    for (const double gap : {0.0, 1.5}) {
+        SCOPED_TRACE("second reward after " + std::to_string(gap) + " s");
+        Level level(true);
+        GameManager& gm = *level.gm;
+        level.kill_creature();
+        ASSERT_TRUE(level.wait_for_fail_panel());
+        gm.GameRevive();
+        level.world->set_time_scale(1.0f);
+        level.world.advance(gap);
+        gm.GameRevive();
+        EXPECT_EQ(
+            level.world.count_logged(gm.describe() + ": a second revive in the same fail state is ignored"),
+            1);
+        level.world.advance(4.5);
+        EXPECT_EQ(level.world->find_with_tag("Player").size(), 1u);
+        EXPECT_EQ(DispersePlayer::instance->fadingMode, FOM::outInstantly) << "ready for the next death";
+        auto* body = gm.TpsPlayer->find_child("Body")->get_component<engine::Renderer>();
+        ASSERT_TRUE(body->enabled());
+        level.kill_creature();
+        level.world.advance(2.1);
+        EXPECT_FALSE(body->enabled()) << "the next death dissolves the creature";
+    }
+}
+
 TEST(DeathAndRevive, TheReviveTemplateOfTheAssetsFormsACreatureWhoseMarkerTheNextStompFinds) {
     Level level;
     GameManager& gm = *level.gm;
