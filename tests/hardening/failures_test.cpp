@@ -228,8 +228,9 @@ TEST(LateSceneLoad, WindowShowsTheErrorScreenWithAWayBackToTheMenu) {
                              "syntax error while parsing value - unexpected end of input; expected '[', '{', "
                              "or a literal"))
             << r.err;
-        EXPECT_NE(r.err.find("app: back in the menu after a scene failed to load"), std::string::npos)
-            << r.err;
+        // A routine line: in a window it goes to the log file, not the console.
+        const std::string log = slurp(data / "log.txt");
+        EXPECT_NE(log.find("app: back in the menu after a scene failed to load"), std::string::npos) << log;
         EXPECT_NE(r.out.find("summary: scene MainMenu"), std::string::npos) << r.out;
         EXPECT_TRUE(fs::exists(shot));
     }
@@ -339,7 +340,10 @@ TEST(SharedDataFolder, SimultaneousRunsNeverBreakTheStore) {
     back.load();
     EXPECT_EQ(back.get_int("isConsentYes", -1), 1);
     for (const auto& e : fs::directory_iterator(data)) {
-        EXPECT_EQ(e.path().filename(), "prefs.json") << "left behind: " << e.path();
+        const fs::path name = e.path().filename();
+        if (name != "log.txt" && name != "log.1.txt") {
+            EXPECT_EQ(name, "prefs.json") << "left behind: " << e.path();
+        }
     }
 }
 
