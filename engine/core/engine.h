@@ -39,6 +39,14 @@ public:
     virtual void on_scene_loaded() {}
 };
 
+// Told of every transform change of an object whose watch slot is set (physics keeps its list of
+// moved colliders this way instead of visiting every collider each step).
+class TransformWatcher {
+public:
+    virtual ~TransformWatcher() = default;
+    virtual void transform_changed(SceneObject& obj) = 0;
+};
+
 // The ambient light and fog the renderer uses; the session sets them by quality tier.
 struct RenderSettings {
     Color ambient_sky_color{0.5f, 0.55f, 0.6f, 1.0f};
@@ -129,6 +137,8 @@ public:
 
     template <class S> S& system();
     template <class S> S* find_system() const;
+    // One watcher per engine (the physics system); nullptr to stop.
+    void set_transform_watcher(TransformWatcher* w) { transform_watcher_ = w; }
 
     // [Scheduling] used by components and routines
     void schedule_invoke(Component& c, const std::string& name, uint32_t epoch, double seconds);
@@ -177,6 +187,24 @@ private:
     };
     template <class E> using MinHeap = std::priority_queue<E, std::vector<E>, std::greater<E>>;
 
+    // Objects with one tag, in the order they got it. Leaving one leaves a hole (kept order, O(1));
+    // the holes are squeezed out once they are half the list.
+    struct TagList {
+        std::vector<SceneObject*> objects;
+        size_t holes = 0;
+    };
+
+    void transform_changed(SceneObject& obj) {
+        if (transform_watcher_) {
+            transform_watcher_->transform_changed(obj);
+        }
+    }
+    void tag_add(SceneObject& obj);
+    void tag_remove(SceneObject& obj);
+    // Drops removed objects from the child and root lists they were left in (one pass per list, so
+    // tearing down a large scene stays linear).
+    void drop_removed_from_lists();
+
     // Lifecycle plumbing, driven by SceneObject.
     void on_activation_changed(SceneObject& obj, bool active);
     void activate_component(Component& c);
@@ -189,7 +217,8 @@ private:
     void adopt(SceneObject& obj);
     void destroy_now(SceneObject* obj);
     void destroy_tree(SceneObject& obj);
-    std::shared_ptr<SceneObject> clone_tree(SceneObject& src, std::unordered_map<Object*, std::shared_ptr<Object>>& map,
+    std::shared_ptr<SceneObject> clone_tree(SceneObject& src,
+                                            std::unordered_map<Object*, std::shared_ptr<Object>>& map,
                                             std::vector<std::pair<Component*, Component*>>& pairs);
     void link_child(SceneObject& parent, std::shared_ptr<SceneObject> child);
     void run_first_frames();
@@ -203,7 +232,10 @@ private:
     Time time_;
     std::vector<std::shared_ptr<SceneObject>> roots_;
     size_t object_count_ = 0;
-    std::unordered_map<std::string, std::vector<SceneObject*>> tags_;
+    std::unordered_map<std::string, TagList> tags_;
+    std::vector<SceneObject*> parents_with_holes_;
+    bool roots_have_holes_ = false;
+    TransformWatcher* transform_watcher_ = nullptr;
 
     std::vector<Component*> frame_list_;
     std::vector<Component*> late_list_;
