@@ -16,12 +16,22 @@ void AudioSource::visit(FieldVisitor& v) {
 }
 
 void AudioSource::on_enabled() {
+    engine().system<AudioSourceList>().add(*this);
     if (play_on_enable) {
         play();
     }
 }
 
-void AudioSource::on_disabled() { playing_ = false; }
+// Stays listed until the audio frame has silenced it.
+void AudioSource::on_disabled() {
+    playing_ = false;
+}
+
+void AudioSource::on_removed() {
+    if (list_slot_ >= 0) {
+        engine().system<AudioSourceList>().remove(*this);
+    }
+}
 
 void AudioSource::play() {
     if (!is_active_and_enabled()) {
@@ -46,13 +56,37 @@ void AudioSource::play_one_shot(const std::string& clip_name, float volume_scale
 }
 
 std::vector<AudioSource::Start> AudioSource::take_starts() {
-    std::vector<Start> out = std::move(starts_);
+    std::vector<Start> out = starts_;
+    clear_starts();
+    return out;
+}
+
+void AudioSource::clear_starts() {
     starts_.clear();
     // A non-looping clip counts as finished once handed over; the mixer knows its real length.
     if (!loop) {
         playing_ = false;
     }
-    return out;
+}
+
+void AudioSourceList::add(AudioSource& s) {
+    if (s.list_slot_ >= 0) {
+        return;
+    }
+    s.list_slot_ = static_cast<int>(sources_.size());
+    sources_.push_back(&s);
+}
+
+void AudioSourceList::remove(AudioSource& s) {
+    if (s.list_slot_ < 0) {
+        return;
+    }
+    const auto slot = static_cast<size_t>(s.list_slot_);
+    AudioSource* last = sources_.back();
+    sources_[slot] = last;
+    last->list_slot_ = static_cast<int>(slot);
+    sources_.pop_back();
+    s.list_slot_ = -1;
 }
 
 BB_REGISTER_COMPONENT(AudioSource)
@@ -142,7 +176,9 @@ void ParticleSystem::on_enabled() {
     }
 }
 
-void ParticleSystem::on_disabled() { playing_ = false; }
+void ParticleSystem::on_disabled() {
+    playing_ = false;
+}
 
 void ParticleSystem::play(bool with_children) {
     playing_ = true;
@@ -182,7 +218,9 @@ void Renderer::visit(FieldVisitor& v) {
 
 BB_REGISTER_COMPONENT(Renderer)
 
-void MeshHolder::visit(FieldVisitor& v) { v.field("mesh", mesh); }
+void MeshHolder::visit(FieldVisitor& v) {
+    v.field("mesh", mesh);
+}
 
 BB_REGISTER_COMPONENT(MeshHolder)
 
@@ -201,7 +239,9 @@ void Camera::visit(FieldVisitor& v) {
     v.field("clearColor", clear_color);
 }
 
-void Camera::on_enabled() { enabled_cameras().push_back(this); }
+void Camera::on_enabled() {
+    enabled_cameras().push_back(this);
+}
 
 void Camera::on_disabled() {
     auto& cams = enabled_cameras();
@@ -243,7 +283,9 @@ AudioListener* AudioListener::current() {
     return nullptr;
 }
 
-void AudioListener::on_enabled() { listeners().push_back(this); }
+void AudioListener::on_enabled() {
+    listeners().push_back(this);
+}
 
 void AudioListener::on_disabled() {
     auto& l = listeners();
