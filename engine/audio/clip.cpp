@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <numbers>
 
 namespace engine::audio {
@@ -225,29 +227,94 @@ const std::vector<std::string>& synthesised_clip_names() {
     return names;
 }
 
+namespace {
+
+std::shared_ptr<const ClipSet> synthesise_all(int rate) {
+    using Make = AudioClip (*)(int);
+    const Make makers[] = {synthesise_click, synthesise_stomp, synthesise_explosion, synthesise_pickup,
+                           synthesise_music};
+    auto set = std::make_shared<ClipSet>();
+    for (Make make : makers) {
+        set->push_back(std::make_shared<const AudioClip>(make(rate)));
+    }
+    return set;
+}
+
+// The game clips at each sample rate, made once per process: every engine (and every test) shares
+// them, and they never change once made.
+std::shared_future<std::shared_ptr<const ClipSet>> synthesised_at(int rate) {
+    static std::mutex mutex;
+    static std::map<int, std::shared_future<std::shared_ptr<const ClipSet>>> made;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = made.find(rate);
+    if (it == made.end()) {
+        it = made.emplace(rate, std::async(std::launch::async, synthesise_all, rate).share()).first;
+    }
+    return it->second;
+}
+
+} // namespace
+
 void ClipLibrary::add(AudioClip clip) {
     std::string name = clip.name;
     clips_[name] = std::make_shared<const AudioClip>(std::move(clip));
 }
 
+void ClipLibrary::settle() const {
+    if (!pending_.valid()) {
+        return;
+    }
+    const std::shared_ptr<const ClipSet> set = pending_.get();
+    for (const auto& clip : *set) {
+        if (std::find(pending_names_.begin(), pending_names_.end(), clip->name) != pending_names_.end()) {
+            clips_.emplace(clip->name, clip);
+        }
+    }
+    pending_ = {};
+    pending_names_.clear();
+}
+
 std::shared_ptr<const AudioClip> ClipLibrary::find(const std::string& name) const {
     auto it = clips_.find(name);
+    if (it != clips_.end()) {
+        return it->second;
+    }
+    if (std::find(pending_names_.begin(), pending_names_.end(), name) == pending_names_.end()) {
+        return nullptr;
+    }
+    settle();
+    it = clips_.find(name);
     return it == clips_.end() ? nullptr : it->second;
+}
+
+bool ClipLibrary::has(const std::string& name) const {
+    return clips_.count(name) > 0 ||
+           std::find(pending_names_.begin(), pending_names_.end(), name) != pending_names_.end();
+}
+
+size_t ClipLibrary::size() const {
+    size_t n = clips_.size();
+    for (const std::string& name : pending_names_) {
+        n += clips_.count(name) ? 0 : 1;
+    }
+    return n;
 }
 
 void ClipLibrary::add_synthesised(int rate) {
     rate = std::clamp(rate, 1000, 384000);
-    using Make = AudioClip (*)(int);
-    const std::pair<const char*, Make> makers[] = {{"click", synthesise_click},
-                                                   {"stomp", synthesise_stomp},
-                                                   {"explosion", synthesise_explosion},
-                                                   {"pickup", synthesise_pickup},
-                                                   {"music", synthesise_music}};
-    for (const auto& [name, make] : makers) {
+    std::vector<std::string> missing;
+    for (const std::string& name : synthesised_clip_names()) {
         if (!has(name)) {
-            add(make(rate));
+            missing.push_back(name);
         }
     }
+    if (missing.empty()) {
+        return;
+    }
+    // One batch at a time: an earlier one (another rate) is taken in first.
+    settle();
+    pending_ = synthesised_at(rate);
+    pending_names_ = std::move(missing);
 }
 
 } // namespace engine::audio

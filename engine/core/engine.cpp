@@ -177,21 +177,25 @@ void Engine::on_tag_changed(SceneObject& obj, const std::string& old_tag) {
 
 std::vector<SceneObject*> Engine::find_with_tag(std::string_view tag) const {
     std::vector<SceneObject*> out;
-    auto it = tags_.find(std::string(tag));
+    find_with_tag(tag, out);
+    return out;
+}
+
+void Engine::find_with_tag(std::string_view tag, std::vector<SceneObject*>& out) const {
+    out.clear();
+    auto it = tags_.find(tag);
     if (it == tags_.end()) {
-        return out;
+        return;
     }
-    out.reserve(it->second.objects.size() - it->second.holes);
     for (SceneObject* o : it->second.objects) {
         if (o && o->active_in_scene_) {
             out.push_back(o);
         }
     }
-    return out;
 }
 
 SceneObject* Engine::find_first_with_tag(std::string_view tag) const {
-    auto it = tags_.find(std::string(tag));
+    auto it = tags_.find(tag);
     if (it == tags_.end()) {
         return nullptr;
     }

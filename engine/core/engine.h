@@ -86,6 +86,8 @@ public:
     void remove(SceneObject* obj, float delay = 0.0f);
     // Active objects with exactly this tag, in the order they got it.
     std::vector<SceneObject*> find_with_tag(std::string_view tag) const;
+    // The same into `out` (cleared first), so a caller that asks every frame reuses its storage.
+    void find_with_tag(std::string_view tag, std::vector<SceneObject*>& out) const;
     SceneObject* find_first_with_tag(std::string_view tag) const;
     // An active object by name anywhere in the scene, or by path "Root/Child".
     SceneObject* find(std::string_view name_or_path) const;
@@ -232,7 +234,12 @@ private:
     Time time_;
     std::vector<std::shared_ptr<SceneObject>> roots_;
     size_t object_count_ = 0;
-    std::unordered_map<std::string, TagList> tags_;
+    // Looked up by string_view without building a string.
+    struct TagHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, TagList, TagHash, std::equal_to<>> tags_;
     std::vector<SceneObject*> parents_with_holes_;
     bool roots_have_holes_ = false;
     TransformWatcher* transform_watcher_ = nullptr;
