@@ -147,7 +147,6 @@ public:
     Structure v;
     engine::Collider* walker = nullptr;
 };
-BB_REGISTER_COMPONENT(BenchStructure)
 
 class BenchEffect : public engine::Component {
     BB_COMPONENT(BenchEffect)
@@ -159,7 +158,6 @@ public:
         }
     }
 };
-BB_REGISTER_COMPONENT(BenchEffect)
 
 class BenchDriver : public engine::Component {
     BB_COMPONENT(BenchDriver)
@@ -184,7 +182,6 @@ public:
     int frame = 0;
     std::deque<std::pair<int, engine::SceneObject*>> alive;
 };
-BB_REGISTER_COMPONENT(BenchDriver)
 
 } // namespace bench_physics
 

@@ -1,6 +1,8 @@
 // State components: the fields the editor sets and the state the backends and tests read.
 #include "engine/components/components.h"
 
+#include "engine/core/engine.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -89,8 +91,6 @@ void AudioSourceList::remove(AudioSource& s) {
     s.list_slot_ = -1;
 }
 
-BB_REGISTER_COMPONENT(AudioSource)
-
 // [Animator]
 
 void Animator::visit(FieldVisitor& v) {
@@ -150,8 +150,6 @@ float Animator::get_float(const std::string& name) const {
     return 0.0f;
 }
 
-BB_REGISTER_COMPONENT(Animator)
-
 // [ParticleSystem]
 
 void ParticleSystem::visit(FieldVisitor& v) {
@@ -204,8 +202,6 @@ void ParticleSystem::stop(bool with_children) {
     }
 }
 
-BB_REGISTER_COMPONENT(ParticleSystem)
-
 // [Renderer]
 
 void Renderer::visit(FieldVisitor& v) {
@@ -216,20 +212,25 @@ void Renderer::visit(FieldVisitor& v) {
     v.field("castShadows", cast_shadows);
 }
 
-BB_REGISTER_COMPONENT(Renderer)
-
-void MeshHolder::visit(FieldVisitor& v) {
-    v.field("mesh", mesh);
-}
-
-BB_REGISTER_COMPONENT(MeshHolder)
+void MeshHolder::visit(FieldVisitor& v) { v.field("mesh", mesh); }
 
 // [Camera]
 
-std::vector<Camera*>& Camera::enabled_cameras() {
-    static std::vector<Camera*> cams;
-    return cams;
+namespace {
+
+// The enabled cameras and listeners of one engine, in the order they were enabled.
+class Viewpoints : public EngineSystem {
+public:
+    explicit Viewpoints(Engine&) {}
+    std::vector<Camera*> cameras;
+    std::vector<AudioListener*> listeners;
+};
+
+template <class T> void forget(std::vector<T*>& list, T* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
+
+} // namespace
 
 void Camera::visit(FieldVisitor& v) {
     v.field("fieldOfView", field_of_view);
@@ -240,22 +241,24 @@ void Camera::visit(FieldVisitor& v) {
 }
 
 void Camera::on_enabled() {
-    enabled_cameras().push_back(this);
+    engine().system<Viewpoints>().cameras.push_back(this);
 }
 
 void Camera::on_disabled() {
-    auto& cams = enabled_cameras();
-    cams.erase(std::remove(cams.begin(), cams.end(), this), cams.end());
+    forget(engine().system<Viewpoints>().cameras, this);
 }
 
-Camera* Camera::main() {
-    auto& cams = enabled_cameras();
-    for (Camera* c : cams) {
+Camera* Camera::main(Engine& engine) {
+    const Viewpoints* v = engine.find_system<Viewpoints>();
+    if (!v) {
+        return nullptr;
+    }
+    for (Camera* c : v->cameras) {
         if (c->is_main && c->alive()) {
             return c;
         }
     }
-    for (Camera* c : cams) {
+    for (Camera* c : v->cameras) {
         if (c->alive()) {
             return c;
         }
@@ -263,19 +266,14 @@ Camera* Camera::main() {
     return nullptr;
 }
 
-BB_REGISTER_COMPONENT(Camera)
-
 // [AudioListener]
 
-namespace {
-std::vector<AudioListener*>& listeners() {
-    static std::vector<AudioListener*> l;
-    return l;
-}
-} // namespace
-
-AudioListener* AudioListener::current() {
-    for (auto* l : listeners()) {
+AudioListener* AudioListener::current(Engine& engine) {
+    const Viewpoints* v = engine.find_system<Viewpoints>();
+    if (!v) {
+        return nullptr;
+    }
+    for (AudioListener* l : v->listeners) {
         if (l->alive()) {
             return l;
         }
@@ -284,14 +282,11 @@ AudioListener* AudioListener::current() {
 }
 
 void AudioListener::on_enabled() {
-    listeners().push_back(this);
+    engine().system<Viewpoints>().listeners.push_back(this);
 }
 
 void AudioListener::on_disabled() {
-    auto& l = listeners();
-    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    forget(engine().system<Viewpoints>().listeners, this);
 }
-
-BB_REGISTER_COMPONENT(AudioListener)
 
 } // namespace engine

@@ -95,7 +95,10 @@ ComponentRegistry& ComponentRegistry::get() {
 }
 
 void ComponentRegistry::add(const ComponentType* type) {
-    types_[type->name] = type;
+    auto [it, added] = types_.emplace(type->name, type);
+    if (!added && it->second != type) {
+        log_error("components: two classes registered as '" + type->name + "'; scene files get the first");
+    }
 }
 
 const ComponentType* ComponentRegistry::find(std::string_view name) const {

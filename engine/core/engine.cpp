@@ -29,7 +29,11 @@ inline void prefetch_component(const Component* c) {
     }
 }
 
-Engine* g_current = nullptr;
+// Live engines in the order they were made; the last is the current one.
+std::vector<Engine*>& live_engines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
 std::atomic<uint64_t> g_next_object_id{1};
 
 } // namespace
@@ -37,8 +41,7 @@ std::atomic<uint64_t> g_next_object_id{1};
 Object::Object() : id_(g_next_object_id.fetch_add(1)) {}
 
 Engine::Engine() : app_(std::make_unique<RecordingAppServices>()) {
-    previous_current_ = g_current;
-    g_current = this;
+    live_engines().push_back(this);
 }
 
 Engine::~Engine() {
@@ -65,13 +68,13 @@ Engine::~Engine() {
         systems_.pop_back();
     }
     system_index_.clear();
-    if (g_current == this) {
-        g_current = previous_current_;
-    }
+    auto& live = live_engines();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 Engine* Engine::current() {
-    return g_current;
+    const auto& live = live_engines();
+    return live.empty() ? nullptr : live.back();
 }
 
 // [Objects]

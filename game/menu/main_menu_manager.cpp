@@ -11,8 +11,6 @@
 
 namespace game {
 
-BB_REGISTER_COMPONENT(MainMenu_Manager)
-
 using engine::Need;
 
 namespace {
@@ -105,7 +103,7 @@ void MainMenu_Manager::on_first_frame() {
     if (!pref::has(prefs, pref::Quality)) {
         pref::write_int(prefs, pref::Quality, 1);
     }
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->LogEvent("MainMenu");
     }
     SetGameQulity(pref::read_int(prefs, pref::Quality));
@@ -129,7 +127,7 @@ void MainMenu_Manager::Play() {
     LoadingScene();
     // The scene changes after this frame, so the rest of the entry still runs.
     show(MainMenuPanel, false);
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
     }
 }
@@ -157,7 +155,7 @@ void MainMenu_Manager::Policy() {
 
 void MainMenu_Manager::PolicyYes() {
     // Read at the press: the ad manager owns the address.
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         if (ads->PrivacyPolicyLink.empty()) {
             engine::log_warning(describe() +
                                 ": no privacy policy opened: the ad manager's PrivacyPolicyLink is empty");
@@ -193,7 +191,7 @@ void MainMenu_Manager::RateNo() {
 void MainMenu_Manager::Exit() {
     show(ExitPanel, true);
     show(MainMenuPanel, false);
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
     }
 }
