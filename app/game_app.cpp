@@ -114,9 +114,10 @@ int run(const Options& options) {
             return kExitBadArguments;
         }
     }
-    uint64_t seed = o.seed_set ? o.seed
-                               : static_cast<uint64_t>(
-                                     std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff);
+    uint64_t seed =
+        o.seed_set
+            ? o.seed
+            : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff);
     std::string start_scene = o.scene;
     if (!o.replay.empty()) {
         seed = replay.header().seed;
@@ -143,8 +144,9 @@ int run(const Options& options) {
         engine::sdl::WindowOptions wo;
         wo.width = o.width > 0 ? o.width : engine.prefs().get_int("WindowWidth", 1280);
         wo.height = o.height > 0 ? o.height : engine.prefs().get_int("WindowHeight", 720);
-        wo.fullscreen = o.window_mode == WindowMode::Fullscreen ||
-                        (o.window_mode == WindowMode::Default && engine.prefs().get_int("Fullscreen", 0) == 1);
+        wo.fullscreen =
+            o.window_mode == WindowMode::Fullscreen ||
+            (o.window_mode == WindowMode::Default && engine.prefs().get_int("Fullscreen", 0) == 1);
         std::string error;
         if (!window->open(wo, &error)) {
             std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
@@ -160,7 +162,8 @@ int run(const Options& options) {
             std::fprintf(stderr, "basebreaker: cannot start drawing (%s)\n", error.c_str());
             return kExitFailure;
         }
-        engine.set_app_services(std::make_unique<engine::sdl::SdlAppServices>(window.get(), "com.basebreaker.game"));
+        engine.set_app_services(
+            std::make_unique<engine::sdl::SdlAppServices>(window.get(), "com.basebreaker.game"));
         std::string note;
         auto& audio = engine.system<engine::audio::AudioSystem>();
         audio.set_device(engine::audio::open_audio_output(48000, &note));
@@ -195,7 +198,9 @@ int run(const Options& options) {
         ReplayHeader h;
         h.seed = seed;
         h.scene = start_scene;
-        h.autoplay = o.autoplay == AutoplayMode::Die ? "die" : o.autoplay == AutoplayMode::Complete ? "complete" : "";
+        h.autoplay = o.autoplay == AutoplayMode::Die        ? "die"
+                     : o.autoplay == AutoplayMode::Complete ? "complete"
+                                                            : "";
         h.ads_play_through = o.ads_play_through;
         if (!recorder.open(o.record, h, &error)) {
             std::fprintf(stderr, "basebreaker: %s\n", error.c_str());
@@ -211,6 +216,8 @@ int run(const Options& options) {
     // Input each frame: the window's events, the autoplay, a replay overriding them, then the recorder.
     size_t replay_frame = 0;
     std::vector<std::string> replay_held;
+    // The scripted player's own time, so the run's figures can be told apart from the game's.
+    std::chrono::steady_clock::duration harness_time{};
     engine.set_input_source([&](engine::Input& input, float dt) {
 #if BB_HAVE_WINDOW
         if (window) {
@@ -218,7 +225,9 @@ int run(const Options& options) {
         }
 #endif
         if (autoplay) {
+            const auto t0 = std::chrono::steady_clock::now();
             autoplay->drive(engine, input);
+            harness_time += std::chrono::steady_clock::now() - t0;
         }
         if (!o.replay.empty()) {
             if (const InputFrame* f = replay.frame(replay_frame)) {
@@ -293,9 +302,11 @@ int run(const Options& options) {
     std::printf("summary: scene %s, level %s, %lld frames, %.1f s simulated\n", engine.scene_name().c_str(),
                 level_state(engine).c_str(), static_cast<long long>(frames), engine.time().game_time);
     if (autoplay) {
+        std::printf("harness: the autoplay took %.1f ms\n",
+                    std::chrono::duration<double, std::milli>(harness_time).count());
         const bool done = autoplay->outcome() == Autoplay::Outcome::Complete;
-        std::printf("autoplay: %s, %d death(s), %d revive(s)%s\n", done ? "level completed" : "level NOT completed",
-                    autoplay->deaths(), autoplay->revives(),
+        std::printf("autoplay: %s, %d death(s), %d revive(s)%s\n",
+                    done ? "level completed" : "level NOT completed", autoplay->deaths(), autoplay->revives(),
                     autoplay->failure().empty() ? "" : (" (" + autoplay->failure() + ")").c_str());
         return done ? kExitOk : kExitFailure;
     }

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <numbers>
+#include <thread>
 
 namespace engine::audio {
 namespace {
@@ -241,14 +242,17 @@ std::shared_ptr<const ClipSet> synthesise_all(int rate) {
 }
 
 // The game clips at each sample rate, made once per process: every engine (and every test) shares
-// them, and they never change once made.
+// them, and they never change once made. The table is never destroyed and the worker is detached, so
+// a short run that exits before the clips are done does not wait for them.
 std::shared_future<std::shared_ptr<const ClipSet>> synthesised_at(int rate) {
     static std::mutex mutex;
-    static std::map<int, std::shared_future<std::shared_ptr<const ClipSet>>> made;
+    static auto* made = new std::map<int, std::shared_future<std::shared_ptr<const ClipSet>>>();
     std::lock_guard<std::mutex> lock(mutex);
-    auto it = made.find(rate);
-    if (it == made.end()) {
-        it = made.emplace(rate, std::async(std::launch::async, synthesise_all, rate).share()).first;
+    auto it = made->find(rate);
+    if (it == made->end()) {
+        auto promise = std::make_shared<std::promise<std::shared_ptr<const ClipSet>>>();
+        it = made->emplace(rate, promise->get_future().share()).first;
+        std::thread([promise, rate] { promise->set_value(synthesise_all(rate)); }).detach();
     }
     return it->second;
 }

@@ -252,9 +252,12 @@ SceneObject* Engine::find(std::string_view name_or_path) const {
 // [Lifecycle]
 
 void Engine::on_activation_changed(SceneObject& obj, bool active) {
-    auto comps = obj.components_;
+    // The components there were when the switch came, by index and held one at a time (a copy of
+    // the list would allocate at every switch); one added by a callback activates itself.
+    const size_t count = obj.components_.size();
     if (active) {
-        for (auto& c : comps) {
+        for (size_t i = 0; i < count && i < obj.components_.size(); ++i) {
+            std::shared_ptr<Component> c = obj.components_[i];
             if (c->removed_) {
                 continue;
             }
@@ -273,7 +276,8 @@ void Engine::on_activation_changed(SceneObject& obj, bool active) {
             }
         }
     } else {
-        for (auto& c : comps) {
+        for (size_t i = 0; i < count && i < obj.components_.size(); ++i) {
+            std::shared_ptr<Component> c = obj.components_[i];
             deactivate_component(*c);
             // Timed sequences stop for good when their object goes inactive.
             c->stop_all_routines();

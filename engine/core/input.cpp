@@ -24,9 +24,15 @@ float approach(float value, float target, float dt) {
 }
 } // namespace
 
-bool Input::key(std::string_view name) const { return held_.count(std::string(name)) > 0; }
-bool Input::key_down(std::string_view name) const { return pressed_.count(std::string(name)) > 0; }
-bool Input::key_up(std::string_view name) const { return released_.count(std::string(name)) > 0; }
+bool Input::key(std::string_view name) const {
+    return held_.find(name) != held_.end();
+}
+bool Input::key_down(std::string_view name) const {
+    return pressed_.find(name) != pressed_.end();
+}
+bool Input::key_up(std::string_view name) const {
+    return released_.find(name) != released_.end();
+}
 
 float Input::target(std::string_view axis) const {
     float keys = 0.0f;
@@ -87,7 +93,9 @@ void Input::set_key(const std::string& name, bool down) {
     }
 }
 
-void Input::add_mouse_motion(float dx, float dy) { mouse_delta_ += Vec2(dx, dy); }
+void Input::add_mouse_motion(float dx, float dy) {
+    mouse_delta_ += Vec2(dx, dy);
+}
 
 void Input::set_pointer(int id, Vec2 position, bool down) {
     for (auto& p : pointers_) {
@@ -101,8 +109,9 @@ void Input::set_pointer(int id, Vec2 position, bool down) {
 }
 
 void Input::remove_pointer(int id) {
-    pointers_.erase(std::remove_if(pointers_.begin(), pointers_.end(), [id](const Pointer& p) { return p.id == id; }),
-                    pointers_.end());
+    pointers_.erase(
+        std::remove_if(pointers_.begin(), pointers_.end(), [id](const Pointer& p) { return p.id == id; }),
+        pointers_.end());
 }
 
 void Input::update_axes(float dt) {

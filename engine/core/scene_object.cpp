@@ -46,8 +46,10 @@ void SceneObject::refresh_active(bool parent_active) {
     if (active_in_scene_ != now) {
         return;
     }
-    auto children = children_;
-    for (auto& ch : children) {
+    // By index, holding each child: a callback may add children (seen too) or re-parent them
+    // (skipped), and copying the list would allocate at every switch.
+    for (size_t i = 0; i < children_.size(); ++i) {
+        std::shared_ptr<SceneObject> ch = children_[i];
         if (ch->parent_ == this) {
             ch->refresh_active(active_in_scene_);
         }

@@ -201,7 +201,8 @@ struct PhysicsInternals final : TransformWatcher {
     std::vector<uint32_t> free_fragments;
     size_t fragments_alive = 0;
 
-    mutable std::vector<uint32_t> scratch; // candidates of the queries
+    mutable std::vector<uint32_t> scratch;     // candidates of the queries
+    mutable std::vector<uint32_t> ray_scratch; // colliders a ray's bounds meet
     mutable btSphereShape query_sphere{1.0f};
     mutable btCollisionObject query_object;
 
