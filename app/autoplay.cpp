@@ -42,13 +42,21 @@ void collect_buttons(engine::SceneObject& obj, std::vector<engine::Button*>& out
     }
 }
 
-bool active(const engine::Ref<engine::SceneObject>& r) { return r && r->active_in_scene(); }
+bool active(const engine::Ref<engine::SceneObject>& r) {
+    return r && r->active_in_scene();
+}
 
 bool base_destroyed(const game::GameManager& gm, int b) {
     return b == 0 ? gm.BaseOne : b == 1 ? gm.BaseTwo : gm.BaseThree;
 }
 
-const char* base_tag(int b) { return b == 0 ? "baseone" : b == 1 ? "basetwo" : "basethree"; }
+const char* base_tag(int b) {
+    return b == 0 ? "baseone" : b == 1 ? "basetwo" : "basethree";
+}
+
+const char* zone_name(int b) {
+    return b == 0 ? "Zone1" : b == 1 ? "Zone2" : "Zone3";
+}
 
 } // namespace
 
@@ -57,6 +65,16 @@ void Autoplay::milestone(const std::string& line) {
         std::printf("autoplay: %s\n", line.c_str());
         std::fflush(stdout);
     }
+}
+
+engine::SceneObject* Autoplay::cached(engine::Engine& engine, engine::Ref<engine::SceneObject>& slot,
+                                      const char* name, bool active_only) {
+    if (slot && (!active_only || slot->active_in_scene())) {
+        return slot.get();
+    }
+    engine::SceneObject* found = active_only ? engine.find(name) : engine::ui_testing::find(engine, name);
+    slot = found;
+    return found;
 }
 
 void Autoplay::fail(const std::string& why) {
@@ -102,7 +120,8 @@ bool Autoplay::tap_button(engine::Engine& engine, engine::Input& input, const st
     }
     for (auto* b : buttons) {
         const bool method_ok = method.empty() || b->click_handler.method == method;
-        const bool text_ok = text.empty() || (b->argument == engine::ButtonArgument::Text && b->text_argument == text);
+        const bool text_ok =
+            text.empty() || (b->argument == engine::ButtonArgument::Text && b->text_argument == text);
         if (method_ok && text_ok && b->interactable) {
             return tap_object(engine, input, b->object());
         }
@@ -162,6 +181,11 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
     if (engine.scene_name() != scene_) {
         scene_ = engine.scene_name();
         phase_frame_ = engine.time().frame;
+        for (auto& z : zones_) {
+            z = nullptr;
+        }
+        stomp_button_ = nullptr;
+        zavel_button_ = nullptr;
         if (scene_ == game::kMainMenuScene) {
             phase_ = Phase::Menu;
         } else if (scene_ == game::kGameplayScene) {
@@ -216,14 +240,16 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
             ++deaths_;
             milestone("died");
         }
-        if (die_once_ && revives_ == 0 && active(gm->ReviveButton)) {
+        // A revive is taken whenever one is offered: on the ten-times level the defenders can win
+        // a long fight, and the game offers a way back.
+        if (phase_ != Phase::Reviving && active(gm->ReviveButton)) {
             if (tap_object(engine, input, gm->ReviveButton.get())) {
                 milestone("asked for a revive");
                 phase_ = Phase::Reviving;
             }
             return;
         }
-        if (phase_ != Phase::Reviving && !(die_once_ && revives_ == 0)) {
+        if (phase_ != Phase::Reviving && !(die_once_ && revives_ == 0) && tap_cooldown_ == 0) {
             fail("the creature died");
         } else if (phase_ != Phase::Reviving && !active(gm->ReviveButton) && tap_cooldown_ == 0) {
             fail("died and no revive was offered");
@@ -289,7 +315,7 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
     last_pos_ = pos;
 
     const int b = current_base_;
-    engine::SceneObject* zone = engine.find("Zone" + std::to_string(b + 1));
+    engine::SceneObject* zone = cached(engine, zones_[b], zone_name(b), true);
 
     // Dying on purpose: stand in the first base's zone and let its defenders win.
     if (die_once_ && revives_ == 0) {
@@ -316,7 +342,8 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
     // The nearest remaining piece of this base.
     engine::SceneObject* target = nullptr;
     float best = std::numeric_limits<float>::max();
-    for (engine::SceneObject* o : engine.find_with_tag(base_tag(b))) {
+    engine.find_with_tag(base_tag(b), targets_);
+    for (engine::SceneObject* o : targets_) {
         const float dist = glm::length(o->position() - pos);
         if (dist < best) {
             best = dist;
@@ -339,15 +366,15 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
             input.set_key("j", true);
         }
     }
-    auto ready = [&](const char* name) {
-        engine::SceneObject* o = engine::ui_testing::find(engine, name);
+    auto ready = [&](engine::Ref<engine::SceneObject>& slot, const char* name) {
+        engine::SceneObject* o = cached(engine, slot, name, false);
         auto* button = o ? o->get_component<engine::Button>() : nullptr;
         return o && o->active_in_scene() && button && button->interactable;
     };
-    if (best < 10.0f && ready("StompButton")) {
+    if (best < 10.0f && ready(stomp_button_, "StompButton")) {
         input.set_key("space", true);
     }
-    if (best < 10.0f && ready("ZavelButton")) {
+    if (best < 10.0f && ready(zavel_button_, "ZavelButton")) {
         input.set_key("q", true);
     }
     if (engine.time().frame - phase_frame_ > static_cast<uint64_t>(kPhaseLimit * 60.0)) {

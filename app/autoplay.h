@@ -37,6 +37,11 @@ private:
     void play(engine::Engine& engine, engine::Input& input);
     void steer(engine::Input& input, engine::SceneObject& player, const engine::Vec3& to);
     void fail(const std::string& why);
+    // The object found by name at its first look-up in this scene, searched again only once it is
+    // gone (or, when `active_only`, switched off): the scripted player asks for the same few every
+    // frame, and a search walks the whole scene.
+    engine::SceneObject* cached(engine::Engine& engine, engine::Ref<engine::SceneObject>& slot,
+                                const char* name, bool active_only);
 
     bool die_once_ = false;
     Phase phase_ = Phase::Consent;
@@ -57,6 +62,10 @@ private:
     uint64_t stuck_frames_ = 0;
     uint64_t hidden_frames_ = 0;
     engine::Vec3 last_pos_{0.0f};
+    engine::Ref<engine::SceneObject> zones_[3];
+    engine::Ref<engine::SceneObject> stomp_button_;
+    engine::Ref<engine::SceneObject> zavel_button_;
+    std::vector<engine::SceneObject*> targets_;
 };
 
 } // namespace app

@@ -241,6 +241,8 @@ int run(const Options& options) {
     // Input each frame: the window's events, the autoplay, a replay overriding them, then the recorder.
     size_t replay_frame = 0;
     std::vector<std::string> replay_held;
+    // The scripted player's own time, so the run's figures can be told apart from the game's.
+    std::chrono::steady_clock::duration harness_time{};
     auto read_input = [&](engine::Input& input, float dt) {
 #if BB_HAVE_WINDOW
         if (window) {
@@ -248,7 +250,9 @@ int run(const Options& options) {
         }
 #endif
         if (autoplay) {
+            const auto t0 = std::chrono::steady_clock::now();
             autoplay->drive(engine, input);
+            harness_time += std::chrono::steady_clock::now() - t0;
         }
         if (!o.replay.empty()) {
             if (const InputFrame* f = replay.frame(replay_frame)) {
@@ -385,6 +389,8 @@ int run(const Options& options) {
     std::printf("summary: scene %s, level %s, %lld frames, %.1f s simulated\n", engine.scene_name().c_str(),
                 level_state(engine).c_str(), static_cast<long long>(frames), engine.time().game_time);
     if (autoplay) {
+        std::printf("harness: the autoplay took %.1f ms\n",
+                    std::chrono::duration<double, std::milli>(harness_time).count());
         const bool done = autoplay->outcome() == Autoplay::Outcome::Complete;
         std::printf("autoplay: %s, %d death(s), %d revive(s)%s\n",
                     done ? "level completed" : "level NOT completed", autoplay->deaths(), autoplay->revives(),

@@ -24,6 +24,7 @@ struct Run {
     double wall_s = 0.0;
     double cpu_s = 0.0;
     long peak_kb = 0;
+    double harness_s = 0.0; // the autoplay's own decisions, as the program reports them
 };
 
 // The first CPU this process may use: every child runs there, its worker threads included.
@@ -59,6 +60,8 @@ void read_summary(const std::string& out, Run& run) {
             if (f != std::string::npos && comma != std::string::npos) {
                 run.frames = std::atol(line.c_str() + comma + 2);
             }
+        } else if (line.rfind("harness: the autoplay took ", 0) == 0) {
+            run.harness_s = std::atof(line.c_str() + std::strlen("harness: the autoplay took ")) / 1000.0;
         } else if (line.rfind("autoplay: ", 0) == 0) {
             run.outcome = line.find("level completed") != std::string::npos ? "completed" : "not-completed";
             if (line.find("the creature died") != std::string::npos) {
@@ -129,11 +132,14 @@ Run median_of(std::vector<Run> runs) {
 void print(int scale, const char* kind, const Run& r) {
     const double fps = r.wall_s > 0.0 ? static_cast<double>(r.frames) / r.wall_s : 0.0;
     const double us = r.frames > 0 ? r.wall_s * 1e6 / static_cast<double>(r.frames) : 0.0;
+    // The game without the scripted player's own work.
+    const double game_s = r.wall_s - r.harness_s;
+    const double game_fps = game_s > 0.0 ? static_cast<double>(r.frames) / game_s : 0.0;
     std::printf(
         "RESULT scale=%d run=%s frames=%ld outcome=%s wall_s=%.3f cpu_s=%.3f fps=%.0f us_per_frame=%.1f "
-        "peak_mb=%.1f\n",
+        "peak_mb=%.1f harness_ms=%.1f game_fps=%.0f\n",
         scale, kind, r.frames, r.outcome.c_str(), r.wall_s, r.cpu_s, fps, us,
-        static_cast<double>(r.peak_kb) / 1024.0);
+        static_cast<double>(r.peak_kb) / 1024.0, r.harness_s * 1000.0, game_fps);
     std::fflush(stdout);
 }
 

@@ -8,18 +8,6 @@
 #include <cmath>
 
 namespace engine::audio {
-namespace {
-
-// Every object in the scene, active or not: a source that asked to play and was switched off in
-// the same frame must have that request dropped, not kept for when it comes back.
-template <class F> void walk_all(SceneObject& obj, F& fn) {
-    fn(obj);
-    for (size_t i = 0; i < obj.child_count(); ++i) {
-        walk_all(*obj.child(i), fn);
-    }
-}
-
-} // namespace
 
 AudioSystem::AudioSystem(Engine& engine)
     : engine_(engine), device_(std::make_unique<RecordingAudioDevice>()),
@@ -82,16 +70,13 @@ void AudioSystem::spatial(const AudioSource& src, float& gain, float& pan) const
 }
 
 void AudioSystem::update_source(AudioSource& src, Mixer& mixer) {
+    // The entry lives as long as the source is listed, so a quiet frame allocates nothing.
     SourceVoices& sv = voices_[src.id()];
-    sv.seen = true;
-    if (sv.source.expired()) {
-        sv.source = src.weak_from_this();
-    }
     float live_gain = src.volume;
     float pan = 0.0f;
     spatial(src, live_gain, pan);
 
-    for (const AudioSource::Start& s : src.take_starts()) {
+    for (const AudioSource::Start& s : src.pending_starts()) {
         auto clip = clips_.find(s.clip);
         if (!clip) {
             if (unknown_clips_.insert(s.clip).second) {
@@ -115,6 +100,7 @@ void AudioSystem::update_source(AudioSource& src, Mixer& mixer) {
         }
         device_->on_started({s.clip, src.describe(), s.volume, s.loop, s.one_shot, engine_.time().game_time});
     }
+    src.clear_starts();
     if (sv.main) {
         // A loop plays until stop(); a single play runs to its end. Volume changes (music off)
         // apply at once.
@@ -130,43 +116,36 @@ void AudioSystem::update_source(AudioSource& src, Mixer& mixer) {
 
 void AudioSystem::on_late_frame() {
     device_->with_mixer([this](Mixer& mixer) {
-        for (auto& [id, sv] : voices_) {
-            sv.seen = false;
-        }
-        const ComponentType* type = &AudioSource::static_type();
-        auto visit = [&](SceneObject& obj) {
-            for (size_t i = 0; i < obj.component_count(); ++i) {
-                Component* c = obj.component(i);
-                if (&c->type() != type) {
-                    continue;
-                }
-                auto* src = static_cast<AudioSource*>(c);
-                if (src->is_active_and_enabled()) {
-                    update_source(*src, mixer);
-                } else {
-                    src->take_starts();
-                }
+        auto silence = [&mixer](SourceVoices& sv) {
+            if (sv.main) {
+                mixer.stop(sv.main);
+                sv.main = 0;
             }
+            for (uint32_t v : sv.one_shots) {
+                mixer.stop(v);
+            }
+            sv.one_shots.clear();
         };
-        for (const auto& root : engine_.roots()) {
-            walk_all(*root, visit);
-        }
-        // Sources switched off, disabled or removed stop sounding.
-        for (auto it = voices_.begin(); it != voices_.end();) {
-            SourceVoices& sv = it->second;
-            if (!sv.seen || sv.source.expired()) {
-                if (sv.main) {
-                    mixer.stop(sv.main);
-                }
-                for (uint32_t v : sv.one_shots) {
-                    mixer.stop(v);
-                }
-                it = voices_.erase(it);
-            } else if (!sv.main && sv.one_shots.empty()) {
-                it = voices_.erase(it);
-            } else {
-                ++it;
+        AudioSourceList& list = engine_.system<AudioSourceList>();
+        // In the order the sources were switched on; one that went quiet leaves the list and the
+        // last one takes its place, to be looked at next.
+        const std::vector<AudioSource*>& sources = list.sources();
+        for (size_t i = 0; i < sources.size();) {
+            AudioSource& src = *sources[i];
+            if (src.is_active_and_enabled()) {
+                update_source(src, mixer);
+                ++i;
+                continue;
             }
+            // Switched off or disabled: what it asked for in the same frame is dropped, not kept for
+            // when it comes back, and what it was playing stops.
+            src.clear_starts();
+            auto it = voices_.find(src.id());
+            if (it != voices_.end()) {
+                silence(it->second);
+                voices_.erase(it);
+            }
+            list.remove(src);
         }
     });
     device_->advance(engine_.time().unscaled_delta);

@@ -46,10 +46,8 @@ public:
 
 private:
     struct SourceVoices {
-        std::weak_ptr<Object> source;
         uint32_t main = 0;
         std::vector<uint32_t> one_shots;
-        bool seen = false;
     };
 
     void update_source(AudioSource& src, Mixer& mixer);

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <numbers>
+#include <thread>
 
 namespace engine::audio {
 namespace {
@@ -225,29 +228,97 @@ const std::vector<std::string>& synthesised_clip_names() {
     return names;
 }
 
+namespace {
+
+std::shared_ptr<const ClipSet> synthesise_all(int rate) {
+    using Make = AudioClip (*)(int);
+    const Make makers[] = {synthesise_click, synthesise_stomp, synthesise_explosion, synthesise_pickup,
+                           synthesise_music};
+    auto set = std::make_shared<ClipSet>();
+    for (Make make : makers) {
+        set->push_back(std::make_shared<const AudioClip>(make(rate)));
+    }
+    return set;
+}
+
+// The game clips at each sample rate, made once per process: every engine (and every test) shares
+// them, and they never change once made. The table is never destroyed and the worker is detached, so
+// a short run that exits before the clips are done does not wait for them.
+std::shared_future<std::shared_ptr<const ClipSet>> synthesised_at(int rate) {
+    static std::mutex mutex;
+    static auto* made = new std::map<int, std::shared_future<std::shared_ptr<const ClipSet>>>();
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = made->find(rate);
+    if (it == made->end()) {
+        auto promise = std::make_shared<std::promise<std::shared_ptr<const ClipSet>>>();
+        it = made->emplace(rate, promise->get_future().share()).first;
+        std::thread([promise, rate] { promise->set_value(synthesise_all(rate)); }).detach();
+    }
+    return it->second;
+}
+
+} // namespace
+
 void ClipLibrary::add(AudioClip clip) {
     std::string name = clip.name;
     clips_[name] = std::make_shared<const AudioClip>(std::move(clip));
 }
 
+void ClipLibrary::settle() const {
+    if (!pending_.valid()) {
+        return;
+    }
+    const std::shared_ptr<const ClipSet> set = pending_.get();
+    for (const auto& clip : *set) {
+        if (std::find(pending_names_.begin(), pending_names_.end(), clip->name) != pending_names_.end()) {
+            clips_.emplace(clip->name, clip);
+        }
+    }
+    pending_ = {};
+    pending_names_.clear();
+}
+
 std::shared_ptr<const AudioClip> ClipLibrary::find(const std::string& name) const {
     auto it = clips_.find(name);
+    if (it != clips_.end()) {
+        return it->second;
+    }
+    if (std::find(pending_names_.begin(), pending_names_.end(), name) == pending_names_.end()) {
+        return nullptr;
+    }
+    settle();
+    it = clips_.find(name);
     return it == clips_.end() ? nullptr : it->second;
+}
+
+bool ClipLibrary::has(const std::string& name) const {
+    return clips_.count(name) > 0 ||
+           std::find(pending_names_.begin(), pending_names_.end(), name) != pending_names_.end();
+}
+
+size_t ClipLibrary::size() const {
+    size_t n = clips_.size();
+    for (const std::string& name : pending_names_) {
+        n += clips_.count(name) ? 0 : 1;
+    }
+    return n;
 }
 
 void ClipLibrary::add_synthesised(int rate) {
     rate = std::clamp(rate, 1000, 384000);
-    using Make = AudioClip (*)(int);
-    const std::pair<const char*, Make> makers[] = {{"click", synthesise_click},
-                                                   {"stomp", synthesise_stomp},
-                                                   {"explosion", synthesise_explosion},
-                                                   {"pickup", synthesise_pickup},
-                                                   {"music", synthesise_music}};
-    for (const auto& [name, make] : makers) {
+    std::vector<std::string> missing;
+    for (const std::string& name : synthesised_clip_names()) {
         if (!has(name)) {
-            add(make(rate));
+            missing.push_back(name);
         }
     }
+    if (missing.empty()) {
+        return;
+    }
+    // One batch at a time: an earlier one (another rate) is taken in first.
+    settle();
+    pending_ = synthesised_at(rate);
+    pending_names_ = std::move(missing);
 }
 
 } // namespace engine::audio

@@ -2,6 +2,7 @@
 // resolves an audio source's clip name.
 #pragma once
 
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -31,19 +32,28 @@ AudioClip synthesise_music(int sample_rate);
 // The names above: "click", "stomp", "explosion", "pickup", "music".
 const std::vector<std::string>& synthesised_clip_names();
 
+using ClipSet = std::vector<std::shared_ptr<const AudioClip>>;
+
 class ClipLibrary {
 public:
     // Adds or replaces a clip under its name.
     void add(AudioClip clip);
-    // The clip of that name, or nullptr.
+    // The clip of that name, or nullptr. A game clip still being synthesised is waited for.
     std::shared_ptr<const AudioClip> find(const std::string& name) const;
-    bool has(const std::string& name) const { return clips_.count(name) > 0; }
-    // Synthesises every game clip not already present (loaded files take precedence).
+    bool has(const std::string& name) const;
+    // Every game clip not already present (loaded files take precedence) joins the library. They are
+    // synthesised once per process and sample rate, on a worker thread started by the first call, so
+    // start-up does not wait for them; only a find() that comes before they are done does.
     void add_synthesised(int sample_rate);
-    size_t size() const { return clips_.size(); }
+    size_t size() const;
 
 private:
-    std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;
+    // Moves the synthesised clips in once they are done (waiting if need be).
+    void settle() const;
+
+    mutable std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;
+    mutable std::shared_future<std::shared_ptr<const ClipSet>> pending_;
+    mutable std::vector<std::string> pending_names_;
 };
 
 } // namespace engine::audio

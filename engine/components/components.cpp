@@ -18,12 +18,22 @@ void AudioSource::visit(FieldVisitor& v) {
 }
 
 void AudioSource::on_enabled() {
+    engine().system<AudioSourceList>().add(*this);
     if (play_on_enable) {
         play();
     }
 }
 
-void AudioSource::on_disabled() { playing_ = false; }
+// Stays listed until the audio frame has silenced it.
+void AudioSource::on_disabled() {
+    playing_ = false;
+}
+
+void AudioSource::on_removed() {
+    if (list_slot_ >= 0) {
+        engine().system<AudioSourceList>().remove(*this);
+    }
+}
 
 void AudioSource::play() {
     if (!is_active_and_enabled()) {
@@ -48,13 +58,37 @@ void AudioSource::play_one_shot(const std::string& clip_name, float volume_scale
 }
 
 std::vector<AudioSource::Start> AudioSource::take_starts() {
-    std::vector<Start> out = std::move(starts_);
+    std::vector<Start> out = starts_;
+    clear_starts();
+    return out;
+}
+
+void AudioSource::clear_starts() {
     starts_.clear();
     // A non-looping clip counts as finished once handed over; the mixer knows its real length.
     if (!loop) {
         playing_ = false;
     }
-    return out;
+}
+
+void AudioSourceList::add(AudioSource& s) {
+    if (s.list_slot_ >= 0) {
+        return;
+    }
+    s.list_slot_ = static_cast<int>(sources_.size());
+    sources_.push_back(&s);
+}
+
+void AudioSourceList::remove(AudioSource& s) {
+    if (s.list_slot_ < 0) {
+        return;
+    }
+    const auto slot = static_cast<size_t>(s.list_slot_);
+    AudioSource* last = sources_.back();
+    sources_[slot] = last;
+    last->list_slot_ = static_cast<int>(slot);
+    sources_.pop_back();
+    s.list_slot_ = -1;
 }
 
 // [SECTION] Animator
@@ -140,7 +174,9 @@ void ParticleSystem::on_enabled() {
     }
 }
 
-void ParticleSystem::on_disabled() { playing_ = false; }
+void ParticleSystem::on_disabled() {
+    playing_ = false;
+}
 
 void ParticleSystem::play(bool with_children) {
     playing_ = true;

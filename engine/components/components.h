@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 
 #include <string>
@@ -18,6 +19,7 @@ public:
     void visit(FieldVisitor& v) override;
     void on_enabled() override;
     void on_disabled() override;
+    void on_removed() override;
 
     // Plays from the start (restarts when already playing).
     void play();
@@ -35,6 +37,9 @@ public:
         bool one_shot = false;
     };
     std::vector<Start> take_starts();
+    // The same list read in place and then emptied, keeping its storage (the audio frame uses these).
+    const std::vector<Start>& pending_starts() const { return starts_; }
+    void clear_starts();
 
     std::string clip;
     float volume = 1.0f;
@@ -44,9 +49,25 @@ public:
     float spatial_blend = 0.0f;
 
 private:
+    friend class AudioSourceList;
     bool playing_ = false;
     int play_count_ = 0;
     std::vector<Start> starts_;
+    int list_slot_ = -1;
+};
+
+// The audio sources the audio frame has to look at: every enabled one in the scene, and those
+// switched off since that frame last ran (their pending starts are dropped and their voices
+// stopped). Adding and removing are O(1), so the audio frame costs O(sources), not O(scene).
+class AudioSourceList final : public EngineSystem {
+public:
+    explicit AudioSourceList(Engine&) {}
+    void add(AudioSource& s);
+    void remove(AudioSource& s);
+    const std::vector<AudioSource*>& sources() const { return sources_; }
+
+private:
+    std::vector<AudioSource*> sources_;
 };
 
 // Animation state: the character framework and the cutscenes fire triggers and set parameters;

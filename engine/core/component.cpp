@@ -118,8 +118,6 @@ std::vector<const ComponentType*> ComponentRegistry::all() const {
 
 Component::~Component() = default;
 
-Engine& Component::engine() const { return *object_->engine(); }
-
 void Component::set_enabled(bool on) {
     if (enabled_ == on) {
         return;
@@ -138,14 +136,16 @@ void Component::set_enabled(bool on) {
 void Component::on_frame() {
     wants_frame_ = false;
     if (object_ && object_->engine()) {
-        object_->engine()->list_remove(object_->engine()->frame_list_, frame_slot_, object_->engine()->frame_dirty_);
+        object_->engine()->list_remove(object_->engine()->frame_list_, frame_slot_,
+                                       object_->engine()->frame_dirty_);
     }
 }
 
 void Component::on_late_frame() {
     wants_late_frame_ = false;
     if (object_ && object_->engine()) {
-        object_->engine()->list_remove(object_->engine()->late_list_, late_slot_, object_->engine()->late_dirty_);
+        object_->engine()->list_remove(object_->engine()->late_list_, late_slot_,
+                                       object_->engine()->late_dirty_);
     }
 }
 
@@ -169,37 +169,52 @@ void Component::invoke(std::string_view name, float seconds) {
         log_error("invoke: " + describe() + " has no method '" + std::string(name) + "' callable by name");
         return;
     }
-    auto& state = invokes_[std::string(name)];
+    auto& state = schedule().invokes[std::string(name)];
     ++state.pending;
     e->schedule_invoke(*this, std::string(name), state.epoch, seconds);
 }
 
+Component::Schedule& Component::schedule() {
+    if (!schedule_) {
+        schedule_ = std::make_unique<Schedule>();
+    }
+    return *schedule_;
+}
+
 void Component::cancel_invoke(std::string_view name) {
+    if (!schedule_) {
+        return;
+    }
+    auto& invokes = schedule_->invokes;
     if (name.empty()) {
-        for (auto& [n, state] : invokes_) {
+        for (auto& [n, state] : invokes) {
             ++state.epoch;
             state.pending = 0;
         }
         return;
     }
-    auto it = invokes_.find(std::string(name));
-    if (it != invokes_.end()) {
+    auto it = invokes.find(std::string(name));
+    if (it != invokes.end()) {
         ++it->second.epoch;
         it->second.pending = 0;
     }
 }
 
 bool Component::is_invoking(std::string_view name) const {
+    if (!schedule_) {
+        return false;
+    }
+    const auto& invokes = schedule_->invokes;
     if (name.empty()) {
-        for (const auto& [n, state] : invokes_) {
+        for (const auto& [n, state] : invokes) {
             if (state.pending > 0) {
                 return true;
             }
         }
         return false;
     }
-    auto it = invokes_.find(std::string(name));
-    return it != invokes_.end() && it->second.pending > 0;
+    auto it = invokes.find(std::string(name));
+    return it != invokes.end() && it->second.pending > 0;
 }
 
 bool Component::call_method(std::string_view name, const Arg& arg) {
@@ -230,11 +245,11 @@ RoutineHandle Component::start_routine(Routine routine) {
 
 void Component::stop_all_routines() {
     Engine* e = object_ ? object_->engine() : nullptr;
-    if (!e) {
+    if (!e || !schedule_ || schedule_->routines.empty()) {
         return;
     }
-    auto ids = std::move(routines_);
-    routines_.clear();
+    auto ids = std::move(schedule_->routines);
+    schedule_->routines.clear();
     for (uint64_t id : ids) {
         e->stop_routine(id);
     }

@@ -78,7 +78,9 @@ public:
 
     // The owning object; valid for the component's whole life.
     SceneObject* object() const { return object_; }
-    Engine& engine() const;
+    // Every-frame code reaches time and input through this; kept here so the call does not touch
+    // the object.
+    Engine& engine() const { return *engine_; }
 
     // The component's own switch (a disabled component gets no every-frame calls).
     bool enabled() const { return enabled_; }
@@ -126,6 +128,7 @@ private:
     friend class SceneObject;
 
     SceneObject* object_ = nullptr;
+    Engine* engine_ = nullptr; // the object's engine, copied when the component is attached
     bool enabled_ = true;
     bool active_enabled_ = false;
     bool created_ = false;
@@ -139,14 +142,20 @@ private:
     int physics_slot_ = -1;
     int first_frame_slot_ = -1;
 
-    // Delayed calls: a cancel bumps the name's epoch so queued entries of older epochs are skipped.
-    struct InvokeState {
-        uint32_t epoch = 0;
-        int pending = 0;
+    // Delayed calls and timed sequences, kept apart and made on first use: most components never
+    // have either, and a small component then fits its every-frame fields in its first cache lines.
+    struct Schedule {
+        // A cancel bumps the name's epoch so queued entries of older epochs are skipped.
+        struct InvokeState {
+            uint32_t epoch = 0;
+            int pending = 0;
+        };
+        std::unordered_map<std::string, InvokeState> invokes;
+        std::vector<uint64_t> routines;
+        size_t routines_pruned_size = 0;
     };
-    std::unordered_map<std::string, InvokeState> invokes_;
-    std::vector<uint64_t> routines_;
-    size_t routines_pruned_size_ = 0;
+    Schedule& schedule();
+    std::unique_ptr<Schedule> schedule_;
 };
 
 // Reference-field target for component classes.
@@ -202,7 +211,7 @@ template <class T> ComponentType make_component_type(const char* name) {
     ComponentType t;
     t.name = name;
     t.create = [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); };
-    if constexpr (requires(MethodTable& m) { T::methods(m); }) {
+    if constexpr (requires(MethodTable & m) { T::methods(m); }) {
         T::methods(t.methods);
     }
     return t;

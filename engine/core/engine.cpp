@@ -19,6 +19,17 @@ constexpr double kTimeEpsilon = 1e-7;
 // More fixed steps than this in one frame are dropped, so a long stall cannot snowball.
 constexpr int kMaxFixedStepsPerFrame = 8;
 
+constexpr size_t kPrefetchAhead = 16;
+// The first two cache lines of a component: its vtable pointer, the engine's flags and, in a small
+// class, the fields a short every-frame call reads.
+inline void prefetch_component(const Component* c) {
+    if (c) {
+        const char* p = reinterpret_cast<const char*>(c);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+    }
+}
+
 // Live engines in the order they were made; the last is the current one.
 std::vector<Engine*>& live_engines() {
     static std::vector<Engine*> engines;
@@ -50,6 +61,7 @@ Engine::~Engine() {
         for (auto& o : objs) {
             destroy_now(o.get());
         }
+        drop_removed_from_lists();
         list->clear();
     }
     graveyard_.clear();
@@ -111,44 +123,88 @@ void Engine::adopt(SceneObject& obj) {
     obj.engine_ = this;
     if (!obj.in_scene_) {
         obj.in_scene_ = true;
-        tags_[obj.tag_].push_back(&obj);
+        tag_add(obj);
     }
     for (auto& ch : obj.children_) {
         adopt(*ch);
     }
 }
 
-void Engine::on_tag_changed(SceneObject& obj, const std::string& old_tag) {
-    auto it = tags_.find(old_tag);
-    if (it != tags_.end()) {
-        auto& list = it->second;
-        list.erase(std::remove(list.begin(), list.end(), &obj), list.end());
+void Engine::tag_add(SceneObject& obj) {
+    TagList& list = tags_[obj.tag_];
+    obj.tag_slot_ = static_cast<int>(list.objects.size());
+    list.objects.push_back(&obj);
+}
+
+void Engine::tag_remove(SceneObject& obj) {
+    auto it = tags_.find(obj.tag_);
+    if (it == tags_.end() || obj.tag_slot_ < 0) {
+        return;
     }
-    tags_[obj.tag_].push_back(&obj);
+    TagList& list = it->second;
+    const auto slot = static_cast<size_t>(obj.tag_slot_);
+    obj.tag_slot_ = -1;
+    if (slot >= list.objects.size() || list.objects[slot] != &obj) {
+        return;
+    }
+    if (slot + 1 == list.objects.size()) {
+        list.objects.pop_back();
+    } else {
+        list.objects[slot] = nullptr;
+        ++list.holes;
+    }
+    if (list.holes > 16 && list.holes * 2 > list.objects.size()) {
+        size_t j = 0;
+        for (SceneObject* o : list.objects) {
+            if (o) {
+                o->tag_slot_ = static_cast<int>(j);
+                list.objects[j++] = o;
+            }
+        }
+        list.objects.resize(j);
+        list.holes = 0;
+    }
+    while (!list.objects.empty() && !list.objects.back()) {
+        list.objects.pop_back();
+        --list.holes;
+    }
+}
+
+void Engine::on_tag_changed(SceneObject& obj, const std::string& old_tag) {
+    // The object still sits in the old tag's list under its old slot.
+    std::string now = std::move(obj.tag_);
+    obj.tag_ = old_tag;
+    tag_remove(obj);
+    obj.tag_ = std::move(now);
+    tag_add(obj);
 }
 
 std::vector<SceneObject*> Engine::find_with_tag(std::string_view tag) const {
     std::vector<SceneObject*> out;
-    auto it = tags_.find(std::string(tag));
-    if (it == tags_.end()) {
-        return out;
-    }
-    out.reserve(it->second.size());
-    for (SceneObject* o : it->second) {
-        if (o->active_in_scene_) {
-            out.push_back(o);
-        }
-    }
+    find_with_tag(tag, out);
     return out;
 }
 
+void Engine::find_with_tag(std::string_view tag, std::vector<SceneObject*>& out) const {
+    out.clear();
+    auto it = tags_.find(tag);
+    if (it == tags_.end()) {
+        return;
+    }
+    for (SceneObject* o : it->second.objects) {
+        if (o && o->active_in_scene_) {
+            out.push_back(o);
+        }
+    }
+}
+
 SceneObject* Engine::find_first_with_tag(std::string_view tag) const {
-    auto it = tags_.find(std::string(tag));
+    auto it = tags_.find(tag);
     if (it == tags_.end()) {
         return nullptr;
     }
-    for (SceneObject* o : it->second) {
-        if (o->active_in_scene_) {
+    for (SceneObject* o : it->second.objects) {
+        if (o && o->active_in_scene_) {
             return o;
         }
     }
@@ -197,9 +253,12 @@ SceneObject* Engine::find(std::string_view name_or_path) const {
 // [SECTION] Lifecycle
 
 void Engine::on_activation_changed(SceneObject& obj, bool active) {
-    auto comps = obj.components_;
+    // The components there were when the switch came, by index and held one at a time (a copy of
+    // the list would allocate at every switch); one added by a callback activates itself.
+    const size_t count = obj.components_.size();
     if (active) {
-        for (auto& c : comps) {
+        for (size_t i = 0; i < count && i < obj.components_.size(); ++i) {
+            std::shared_ptr<Component> c = obj.components_[i];
             if (c->removed_) {
                 continue;
             }
@@ -218,7 +277,8 @@ void Engine::on_activation_changed(SceneObject& obj, bool active) {
             }
         }
     } else {
-        for (auto& c : comps) {
+        for (size_t i = 0; i < count && i < obj.components_.size(); ++i) {
+            std::shared_ptr<Component> c = obj.components_[i];
             deactivate_component(*c);
             // Timed sequences stop for good when their object goes inactive.
             c->stop_all_routines();
@@ -388,14 +448,9 @@ void Engine::remove(SceneObject* obj, float delay) {
 }
 
 void Engine::destroy_tree(SceneObject& obj) {
-    for (auto* sys : [this] {
-             std::vector<EngineSystem*> v;
-             for (auto& s : systems_) {
-                 v.push_back(s.get());
-             }
-             return v;
-         }()) {
-        sys->on_object_removed(obj);
+    // Systems are only ever added, so an index loop sees every one even if a handler adds one.
+    for (size_t i = 0; i < systems_.size(); ++i) {
+        systems_[i]->on_object_removed(obj);
     }
     auto comps = obj.components_;
     for (auto& c : comps) {
@@ -414,11 +469,7 @@ void Engine::destroy_tree(SceneObject& obj) {
         c->mark_removed();
     }
     if (obj.in_scene_) {
-        auto it = tags_.find(obj.tag_);
-        if (it != tags_.end()) {
-            auto& list = it->second;
-            list.erase(std::remove(list.begin(), list.end(), &obj), list.end());
-        }
+        tag_remove(obj);
         obj.in_scene_ = false;
     }
     auto children = obj.children_;
@@ -442,16 +493,37 @@ void Engine::destroy_now(SceneObject* obj) {
     obj->removal_pending_ = true;
     obj->refresh_active(obj->parent_ ? obj->parent_->active_in_scene_ : true);
     destroy_tree(*obj);
-    if (obj->parent_) {
-        auto& sib = obj->parent_->children_;
-        sib.erase(std::remove(sib.begin(), sib.end(), keep), sib.end());
+    // The object stays in its parent's or the root list, dead, until drop_removed_from_lists: erasing
+    // it here would cost the length of that list per object.
+    if (SceneObject* parent = obj->parent_) {
+        if (!parent->children_holes_) {
+            parent->children_holes_ = true;
+            parents_with_holes_.push_back(parent);
+        }
         obj->parent_ = nullptr;
     } else {
-        for (auto* list : {&roots_, &built_roots_, &templates_}) {
-            list->erase(std::remove(list->begin(), list->end(), keep), list->end());
-        }
+        roots_have_holes_ = true;
     }
     graveyard_.push_back(std::move(keep));
+}
+
+void Engine::drop_removed_from_lists() {
+    auto drop = [](std::vector<std::shared_ptr<SceneObject>>& list) {
+        list.erase(std::remove_if(list.begin(), list.end(), [](const auto& o) { return !o->alive(); }),
+                   list.end());
+    };
+    // Parents are kept alive by the graveyard until this has run.
+    for (SceneObject* p : parents_with_holes_) {
+        drop(p->children_);
+        p->children_holes_ = false;
+    }
+    parents_with_holes_.clear();
+    if (roots_have_holes_) {
+        for (auto* list : {&roots_, &built_roots_, &templates_}) {
+            drop(*list);
+        }
+        roots_have_holes_ = false;
+    }
 }
 
 void Engine::process_removals() {
@@ -468,6 +540,7 @@ void Engine::process_removals() {
                 destroy_now(static_cast<SceneObject*>(sp.get()));
             }
         }
+        drop_removed_from_lists();
     }
     graveyard_.clear();
 }
@@ -523,8 +596,14 @@ void Engine::step(float real_dt) {
 
     compact(frame_list_, &Component::frame_slot_, frame_dirty_);
     const size_t n = frame_list_.size();
+    Component* const* list = frame_list_.data();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = frame_list_[i];
+        // Components live apart on the heap: fetching a few calls ahead hides the memory latency,
+        // which is most of what a short every-frame call costs.
+        if (i + kPrefetchAhead < n) {
+            prefetch_component(list[i + kPrefetchAhead]);
+        }
+        Component* c = list[i];
         if (c && c->first_frame_done_) {
             c->on_frame();
         }
@@ -595,8 +674,12 @@ void Engine::run_invokes() {
             continue;
         }
         auto* c = static_cast<Component*>(sp.get());
-        auto it = c->invokes_.find(e.name);
-        if (it == c->invokes_.end() || it->second.epoch != e.epoch) {
+        if (!c->schedule_) {
+            continue;
+        }
+        auto& invokes = c->schedule_->invokes;
+        auto it = invokes.find(e.name);
+        if (it == invokes.end() || it->second.epoch != e.epoch) {
             continue; // cancelled
         }
         if (it->second.pending > 0) {
@@ -621,14 +704,15 @@ uint64_t Engine::start_routine(Component* owner, Routine routine) {
     rec.handle = h;
     if (owner) {
         rec.owner = owner->shared_from_this();
-        auto& ids = owner->routines_;
+        Component::Schedule& sched = owner->schedule();
+        auto& ids = sched.routines;
         // Forget finished ones now and then so a long-lived component's list stays short; pruning
         // only when the list has doubled keeps starts amortised O(1).
-        if (ids.size() >= 16 && ids.size() >= 2 * owner->routines_pruned_size_) {
+        if (ids.size() >= 16 && ids.size() >= 2 * sched.routines_pruned_size) {
             ids.erase(
                 std::remove_if(ids.begin(), ids.end(), [this](uint64_t r) { return !routines_.count(r); }),
                 ids.end());
-            owner->routines_pruned_size_ = ids.size();
+            sched.routines_pruned_size = ids.size();
         }
         ids.push_back(id);
     }
@@ -791,6 +875,7 @@ void Engine::abort_build() {
     for (auto& r : built) {
         destroy_now(r.get());
     }
+    drop_removed_from_lists();
     graveyard_.clear();
 }
 

@@ -39,6 +39,14 @@ public:
     virtual void on_scene_loaded() {}
 };
 
+// Told of every transform change of an object whose watch slot is set (physics keeps its list of
+// moved colliders this way instead of visiting every collider each step).
+class TransformWatcher {
+public:
+    virtual ~TransformWatcher() = default;
+    virtual void transform_changed(SceneObject& obj) = 0;
+};
+
 // The ambient light and fog the renderer uses; the session sets them by quality tier.
 struct RenderSettings {
     Color ambient_sky_color{0.5f, 0.55f, 0.6f, 1.0f};
@@ -92,6 +100,8 @@ public:
     void remove(SceneObject* obj, float delay = 0.0f);
     // Active objects with exactly this tag, in the order they got it.
     std::vector<SceneObject*> find_with_tag(std::string_view tag) const;
+    // The same into `out` (cleared first), so a caller that asks every frame reuses its storage.
+    void find_with_tag(std::string_view tag, std::vector<SceneObject*>& out) const;
     SceneObject* find_first_with_tag(std::string_view tag) const;
     // An active object by name anywhere in the scene, or by path "Root/Child".
     SceneObject* find(std::string_view name_or_path) const;
@@ -147,6 +157,8 @@ public:
 
     template <class S> S& system();
     template <class S> S* find_system() const;
+    // One watcher per engine (the physics system); nullptr to stop.
+    void set_transform_watcher(TransformWatcher* w) { transform_watcher_ = w; }
 
     // [Scheduling] used by components and routines
     void schedule_invoke(Component& c, const std::string& name, uint32_t epoch, double seconds);
@@ -195,6 +207,24 @@ private:
     };
     template <class E> using MinHeap = std::priority_queue<E, std::vector<E>, std::greater<E>>;
 
+    // Objects with one tag, in the order they got it. Leaving one leaves a hole (kept order, O(1));
+    // the holes are squeezed out once they are half the list.
+    struct TagList {
+        std::vector<SceneObject*> objects;
+        size_t holes = 0;
+    };
+
+    void transform_changed(SceneObject& obj) {
+        if (transform_watcher_) {
+            transform_watcher_->transform_changed(obj);
+        }
+    }
+    void tag_add(SceneObject& obj);
+    void tag_remove(SceneObject& obj);
+    // Drops removed objects from the child and root lists they were left in (one pass per list, so
+    // tearing down a large scene stays linear).
+    void drop_removed_from_lists();
+
     // Lifecycle plumbing, driven by SceneObject.
     void on_activation_changed(SceneObject& obj, bool active);
     void activate_component(Component& c);
@@ -222,7 +252,15 @@ private:
     Time time_;
     std::vector<std::shared_ptr<SceneObject>> roots_;
     size_t object_count_ = 0;
-    std::unordered_map<std::string, std::vector<SceneObject*>> tags_;
+    // Looked up by string_view without building a string.
+    struct TagHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, TagList, TagHash, std::equal_to<>> tags_;
+    std::vector<SceneObject*> parents_with_holes_;
+    bool roots_have_holes_ = false;
+    TransformWatcher* transform_watcher_ = nullptr;
 
     std::vector<Component*> frame_list_;
     std::vector<Component*> late_list_;

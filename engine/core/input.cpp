@@ -25,13 +25,13 @@ float approach(float value, float target, float dt) {
 } // namespace
 
 bool Input::key(std::string_view name) const {
-    return held_.count(std::string(name)) > 0;
+    return held_.find(name) != held_.end();
 }
 bool Input::key_down(std::string_view name) const {
-    return pressed_.count(std::string(name)) > 0;
+    return pressed_.find(name) != pressed_.end();
 }
 bool Input::key_up(std::string_view name) const {
-    return released_.count(std::string(name)) > 0;
+    return released_.find(name) != released_.end();
 }
 
 float Input::target(std::string_view axis) const {

@@ -64,9 +64,15 @@ public:
 private:
     float target(std::string_view axis) const;
 
-    std::unordered_set<std::string> held_;
-    std::unordered_set<std::string> pressed_;
-    std::unordered_set<std::string> released_;
+    // Read by string_view every frame without building a string.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
+    KeySet held_;
+    KeySet pressed_;
+    KeySet released_;
     float horizontal_ = 0.0f;
     float vertical_ = 0.0f;
     Vec2 mouse_delta_{0.0f};

@@ -46,8 +46,10 @@ void SceneObject::refresh_active(bool parent_active) {
     if (active_in_scene_ != now) {
         return;
     }
-    auto children = children_;
-    for (auto& ch : children) {
+    // By index, holding each child: a callback may add children (seen too) or re-parent them
+    // (skipped), and copying the list would allocate at every switch.
+    for (size_t i = 0; i < children_.size(); ++i) {
+        std::shared_ptr<SceneObject> ch = children_[i];
         if (ch->parent_ == this) {
             ch->refresh_active(active_in_scene_);
         }
@@ -58,6 +60,9 @@ void SceneObject::refresh_active(bool parent_active) {
 
 void SceneObject::mark_transform_dirty() {
     ++version_;
+    if (watch_slot_ != kNotWatched && engine_) {
+        engine_->transform_changed(*this);
+    }
     if (world_dirty_) {
         // Children were marked when this first became dirty and nobody has read them since.
         return;
@@ -140,11 +145,17 @@ uint64_t SceneObject::transform_version() const {
     return version_;
 }
 
-Vec3 SceneObject::position() const { return Vec3(world_matrix()[3]); }
+Vec3 SceneObject::position() const {
+    return Vec3(world_matrix()[3]);
+}
 
-Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_; }
+Quat SceneObject::rotation() const {
+    return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_;
+}
 
-Vec3 SceneObject::lossy_scale() const { return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_; }
+Vec3 SceneObject::lossy_scale() const {
+    return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_;
+}
 
 void SceneObject::set_position(const Vec3& p) {
     if (!parent_) {
@@ -158,11 +169,19 @@ void SceneObject::set_rotation(const Quat& q) {
     set_local_rotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
 
-Vec3 SceneObject::forward() const { return rotation() * Vec3(0.0f, 0.0f, 1.0f); }
-Vec3 SceneObject::right() const { return rotation() * Vec3(1.0f, 0.0f, 0.0f); }
-Vec3 SceneObject::up() const { return rotation() * Vec3(0.0f, 1.0f, 0.0f); }
+Vec3 SceneObject::forward() const {
+    return rotation() * Vec3(0.0f, 0.0f, 1.0f);
+}
+Vec3 SceneObject::right() const {
+    return rotation() * Vec3(1.0f, 0.0f, 0.0f);
+}
+Vec3 SceneObject::up() const {
+    return rotation() * Vec3(0.0f, 1.0f, 0.0f);
+}
 
-void SceneObject::translate(const Vec3& world_delta) { set_position(position() + world_delta); }
+void SceneObject::translate(const Vec3& world_delta) {
+    set_position(position() + world_delta);
+}
 
 void SceneObject::rotate_yaw(float degrees) {
     set_rotation(glm::angleAxis(glm::radians(degrees), Vec3(0.0f, 1.0f, 0.0f)) * rotation());
@@ -243,7 +262,9 @@ SceneObject* SceneObject::find_child(std::string_view path) const {
     return const_cast<SceneObject*>(cur);
 }
 
-std::string SceneObject::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
+std::string SceneObject::path() const {
+    return parent_ ? parent_->path() + "/" + name_ : name_;
+}
 
 int SceneObject::sibling_index() const {
     if (!parent_) {
@@ -294,6 +315,7 @@ Component* SceneObject::add_component(const ComponentType& type) {
 
 void SceneObject::attach_component(std::shared_ptr<Component> c) {
     c->object_ = this;
+    c->engine_ = engine_;
     components_.push_back(std::move(c));
 }
 

@@ -69,6 +69,11 @@ public:
     void look_at(const Vec3& world_target);
     // Bumped on every change of this object's or a parent's transform (physics syncs on it).
     uint64_t transform_version() const;
+    // The object's entry in the engine's transform watcher (physics: its first collider), or
+    // kNotWatched; while set, every transform change is reported to the watcher.
+    static constexpr uint32_t kNotWatched = UINT32_MAX;
+    uint32_t watch_slot() const { return watch_slot_; }
+    void set_watch_slot(uint32_t slot) { watch_slot_ = slot; }
 
     // [Hierarchy]
     SceneObject* parent() const { return parent_; }
@@ -112,6 +117,10 @@ private:
     bool in_scene_ = false;
     bool removal_pending_ = false;
     Engine* engine_ = nullptr;
+    int tag_slot_ = -1;
+    uint32_t watch_slot_ = kNotWatched;
+    // Some children were removed and wait for the engine to drop them from children_.
+    bool children_holes_ = false;
 
     Vec3 local_position_{0.0f};
     Quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
@@ -171,6 +180,8 @@ template <class T> std::vector<T*> SceneObject::get_components_in_children(bool 
     return out;
 }
 
-template <class T> T* Component::get_component() const { return object_ ? object_->get_component<T>() : nullptr; }
+template <class T> T* Component::get_component() const {
+    return object_ ? object_->get_component<T>() : nullptr;
+}
 
 } // namespace engine

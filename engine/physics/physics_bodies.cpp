@@ -15,6 +15,9 @@ namespace {
 // More than this many fragments at once recycles the oldest instead of growing the pool.
 constexpr size_t kMaxFragments = 4096;
 constexpr int kSolidMask = kGroupFixed | kGroupBody | kGroupFragment;
+// Fragments hit the ground, structures and bodies but pass through each other: an explosion's
+// pieces colliding among themselves was most of the cost of a fight, and nothing in play reads it.
+constexpr int kFragmentMask = kGroupFixed | kGroupBody;
 
 // Per-second drag as Bullet's damping factor for one fixed step: v' = v / (1 + drag * dt).
 float damping_for(float drag, float dt) {
@@ -223,7 +226,7 @@ void PhysicsInternals::grow_fragments(size_t count) {
         info.m_angularDamping = 0.1f;
         f.rb = std::make_unique<btRigidBody>(info);
         f.rb->setUserIndex(-1);
-        world.addRigidBody(f.rb.get(), kGroupFragment, kSolidMask);
+        world.addRigidBody(f.rb.get(), kGroupFragment, kFragmentMask);
         fragment_slots.push_back(std::move(f));
         fragment_states.emplace_back();
         park(slot);
@@ -340,7 +343,7 @@ FragmentHandle PhysicsWorld::spawn_fragment(const FragmentDesc& desc) {
     rb.setDeactivationTime(0.0f);
     if (btBroadphaseProxy* proxy = rb.getBroadphaseHandle()) {
         proxy->m_collisionFilterGroup = kGroupFragment;
-        proxy->m_collisionFilterMask = kSolidMask;
+        proxy->m_collisionFilterMask = kFragmentMask;
     }
     in.world.updateSingleAabb(&rb);
 

@@ -47,6 +47,7 @@ struct Body {
     bool in_sim = false;    // solid and not driven by a rigid body: a fixed object in the dynamics world
     bool queued = false;    // in the list whose pairs are re-tested at the next step
     uint32_t rigid = kNone; // the rigid body that drives this collider's object
+    uint32_t next_on_object = kNone; // the object's next collider body (the object holds the first)
     uint32_t live_index = 0;
     uint32_t done_step = 0; // step whose pair tests covered this body
     uint64_t synced_version = 0;
@@ -104,9 +105,12 @@ struct SweepHit {
     uint32_t body = kNone;
 };
 
-struct PhysicsInternals {
+struct PhysicsInternals final : TransformWatcher {
     explicit PhysicsInternals(Engine& e);
-    ~PhysicsInternals();
+    ~PhysicsInternals() override;
+
+    // A collider's object (or a parent) moved: its bodies are synced and re-tested at the next step.
+    void transform_changed(SceneObject& obj) override;
 
     // [Colliders]
     void register_collider(Collider& c);
@@ -122,7 +126,6 @@ struct PhysicsInternals {
 
     // [Step]
     void fixed_step(float dt);
-    void poll_moved();
     void apply_queued_transforms();
     void test_pairs();
     void test_body(uint32_t slot);
@@ -198,7 +201,8 @@ struct PhysicsInternals {
     std::vector<uint32_t> free_fragments;
     size_t fragments_alive = 0;
 
-    mutable std::vector<uint32_t> scratch; // candidates of the queries
+    mutable std::vector<uint32_t> scratch;     // candidates of the queries
+    mutable std::vector<uint32_t> ray_scratch; // colliders a ray's bounds meet
     mutable btSphereShape query_sphere{1.0f};
     mutable btCollisionObject query_object;
 

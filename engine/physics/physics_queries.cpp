@@ -129,7 +129,8 @@ size_t PhysicsWorld::raycast_all(const Vec3& origin, const Vec3& direction, floa
     const float reach = std::min(max_distance, 1e6f);
     const btVector3 from = to_bt(origin);
     const btVector3 to = to_bt(origin + dir * reach);
-    std::vector<uint32_t> found;
+    std::vector<uint32_t>& found = in_->ray_scratch;
+    found.clear();
     RayPolicy policy;
     policy.out = &found;
     btDbvt::rayTest(in_->tree.m_root, from, to, policy);

@@ -52,10 +52,12 @@ PhysicsInternals::PhysicsInternals(Engine& e)
     world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
     // Fixed colliders sleep in the dynamics world; only what moves needs its bounds refreshed.
     world.setForceUpdateAllAabbs(false);
+    engine.set_transform_watcher(this);
     query_object.setCollisionShape(&query_sphere);
 }
 
 PhysicsInternals::~PhysicsInternals() {
+    engine.set_transform_watcher(nullptr);
     // The world touches its objects when it goes, and they are members declared after it.
     for (auto& r : rigids) {
         if (r && r->rb) {
@@ -75,6 +77,7 @@ PhysicsInternals::~PhysicsInternals() {
         if (b->collider) {
             b->collider->body_ = -1;
         }
+        b->object->set_watch_slot(SceneObject::kNotWatched);
     }
     for (auto& r : rigids) {
         if (r && r->component) {
@@ -113,7 +116,6 @@ void PhysicsWorld::on_scene_loaded() {
 }
 
 void PhysicsWorld::sync_transforms() {
-    in_->poll_moved();
     in_->apply_queued_transforms();
 }
 
@@ -181,6 +183,8 @@ void PhysicsInternals::register_collider(Collider& c) {
         b.in_sim = true;
     }
     b.synced_version = obj->transform_version();
+    b.next_on_object = obj->watch_slot();
+    obj->set_watch_slot(slot);
     b.live_index = static_cast<uint32_t>(live.size());
     live.push_back(slot);
     c.body_ = static_cast<int>(slot);
@@ -204,6 +208,17 @@ void PhysicsInternals::unregister_collider(Collider& c) {
         world.removeCollisionObject(&b.co);
     }
     tree.remove(b.leaf);
+    // Out of the object's chain of bodies.
+    if (b.object->watch_slot() == slot) {
+        b.object->set_watch_slot(b.next_on_object);
+    } else {
+        for (uint32_t s = b.object->watch_slot(); s != kNone; s = bodies[s]->next_on_object) {
+            if (bodies[s]->next_on_object == slot) {
+                bodies[s]->next_on_object = b.next_on_object;
+                break;
+            }
+        }
+    }
     const uint32_t last = live.back();
     live[b.live_index] = last;
     bodies[last]->live_index = b.live_index;
@@ -331,7 +346,6 @@ Bounds PhysicsInternals::bounds_of(uint32_t slot) const {
 void PhysicsInternals::fixed_step(float dt) {
     ++step;
     pair_tests = 0;
-    poll_moved();
     apply_queued_transforms();
     attach_pending_rigids();
     for (uint32_t ri : rigid_live) {
@@ -365,12 +379,9 @@ void PhysicsInternals::fixed_step(float dt) {
     tree.optimizeIncremental(1);
 }
 
-void PhysicsInternals::poll_moved() {
-    for (uint32_t slot : live) {
-        Body& b = *bodies[slot];
-        if (b.object->transform_version() != b.synced_version) {
-            queue(slot);
-        }
+void PhysicsInternals::transform_changed(SceneObject& obj) {
+    for (uint32_t slot = obj.watch_slot(); slot != kNone; slot = bodies[slot]->next_on_object) {
+        queue(slot);
     }
 }
 

@@ -64,20 +64,27 @@ Canvas* outermost_canvas(const SceneObject& obj) {
     return found;
 }
 
+namespace {
+
+// The frame of `obj` below the canvas object `top`, parents first; recursion instead of a list of the
+// chain keeps this free of allocations (the minimap asks every frame).
+UiFrame frame_below(const SceneObject& obj, const SceneObject* top, const UiFrame& canvas) {
+    if (&obj == top) {
+        return canvas;
+    }
+    const SceneObject* parent = obj.parent();
+    const UiFrame above = parent && parent != top ? frame_below(*parent, top, canvas) : canvas;
+    return child_frame(above, obj);
+}
+
+} // namespace
+
 bool resolve_frame(const SceneObject& obj, Vec2 screen, UiFrame& out) {
     Canvas* canvas = outermost_canvas(obj);
     if (!canvas) {
         return false;
     }
-    std::vector<const SceneObject*> chain;
-    for (const SceneObject* o = &obj; o && o != canvas->object(); o = o->parent()) {
-        chain.push_back(o);
-    }
-    UiFrame f = canvas_frame(screen, canvas->scale_factor_for(screen));
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        f = child_frame(f, **it);
-    }
-    out = f;
+    out = frame_below(obj, canvas->object(), canvas_frame(screen, canvas->scale_factor_for(screen)));
     return true;
 }
 

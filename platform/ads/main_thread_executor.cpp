@@ -14,6 +14,13 @@ void MainThreadExecutor::post(Action action) {
 }
 
 size_t MainThreadExecutor::run_pending() {
+    {
+        // Nearly every frame has nothing to run; an empty deque already costs two allocations.
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (queue_.empty()) {
+            return 0;
+        }
+    }
     std::deque<Action> batch;
     {
         std::lock_guard<std::mutex> lock(mutex_);

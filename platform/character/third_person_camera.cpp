@@ -76,7 +76,7 @@ float ThirdPersonCamera::clear_distance(const engine::Vec3& from, const engine::
     if (!physics || full < 1e-4f) {
         return full;
     }
-    std::vector<engine::RaycastHit> hits;
+    std::vector<engine::RaycastHit>& hits = hits_;
     physics->raycast_all(from, span / full, full, hits, static_cast<uint32_t>(collision_mask));
     engine::SceneObject* body = target ? target->object() : nullptr;
     for (const auto& hit : hits) {

@@ -5,10 +5,12 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/types.h"
+#include "engine/physics/physics_world.h"
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -53,6 +55,8 @@ private:
     bool placed_ = false;
     // Last seen positions of touches that orbit (by pointer id).
     std::unordered_map<int, engine::Vec2> touches_;
+    // The view ray's hits, kept so a frame allocates nothing.
+    mutable std::vector<engine::RaycastHit> hits_;
 };
 
 } // namespace platform

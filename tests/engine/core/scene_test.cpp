@@ -109,3 +109,62 @@ TEST(Scenes, SceneChangeSavesThePreferenceStore) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> names(const std::vector<SceneObject*>& objs) {
+    std::vector<std::string> out;
+    for (const SceneObject* o : objs) {
+        out.push_back(o->name());
+    }
+    return out;
+}
+
+// Removal leaves what stays in its order: roots, children and the tag index alike, across many
+// removals in one frame (the lists are squeezed in one pass, not per object).
+TEST(Scenes, RemovingManyKeepsTheOrderOfWhatStays) {
+    TestWorld world;
+    SceneObject* holder = world.object("Holder");
+    std::vector<SceneObject*> roots;
+    std::vector<SceneObject*> kids;
+    for (int i = 0; i < 40; ++i) {
+        roots.push_back(world.object("R" + std::to_string(i)));
+        roots.back()->set_tag("Piece");
+        kids.push_back(world.object("K" + std::to_string(i), holder));
+    }
+    for (int i = 0; i < 40; ++i) {
+        if (i % 3 != 0) {
+            world->remove(roots[static_cast<size_t>(i)]);
+            world->remove(kids[static_cast<size_t>(i)]);
+        }
+    }
+    world.step();
+    std::vector<std::string> want;
+    std::vector<std::string> want_kids;
+    for (int i = 0; i < 40; i += 3) {
+        want.push_back("R" + std::to_string(i));
+        want_kids.push_back("K" + std::to_string(i));
+    }
+    EXPECT_EQ(names(world->find_with_tag("Piece")), want);
+    std::vector<std::string> root_names;
+    for (const auto& r : world->roots()) {
+        if (r->name()[0] == 'R') {
+            root_names.push_back(r->name());
+        }
+    }
+    EXPECT_EQ(root_names, want);
+    std::vector<std::string> child_names;
+    for (size_t i = 0; i < holder->child_count(); ++i) {
+        child_names.push_back(holder->child(i)->name());
+    }
+    EXPECT_EQ(child_names, want_kids);
+
+    // A tag given again after the holes were squeezed goes to the end.
+    roots[0]->set_tag("Other");
+    roots[0]->set_tag("Piece");
+    want.erase(want.begin());
+    want.push_back("R0");
+    EXPECT_EQ(names(world->find_with_tag("Piece")), want);
+}
+
+} // namespace

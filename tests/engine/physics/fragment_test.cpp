@@ -169,3 +169,26 @@ TEST_F(FragmentTest, AFullPoolRecyclesTheFragmentNearestItsEnd) {
 }
 
 } // namespace
+
+// Two pieces thrown at each other fly through one another; each still lands on the ground.
+TEST_F(FragmentTest, FragmentsPassThroughEachOtherButNotTheGround) {
+    FragmentDesc a;
+    a.position = Vec3(-1.0f, 1.0f, 0.0f);
+    a.half_extents = Vec3(0.3f);
+    a.velocity = Vec3(5.0f, 0.0f, 0.0f);
+    a.lifetime = 10.0f;
+    FragmentDesc b = a;
+    b.position = Vec3(1.0f, 1.0f, 0.0f);
+    b.velocity = Vec3(-5.0f, 0.0f, 0.0f);
+    const FragmentHandle ha = physics().spawn_fragment(a);
+    const FragmentHandle hb = physics().spawn_fragment(b);
+    fixed_steps(20);
+    FragmentState sa;
+    FragmentState sb;
+    ASSERT_TRUE(physics().fragment_state(ha, sa));
+    ASSERT_TRUE(physics().fragment_state(hb, sb));
+    EXPECT_GT(sa.position.x, sb.position.x) << "they crossed instead of bouncing apart";
+    fixed_steps(200);
+    ASSERT_TRUE(physics().fragment_state(ha, sa));
+    EXPECT_GT(sa.position.y, 0.0f) << "still stopped by the ground";
+}

@@ -310,3 +310,36 @@ TEST_F(PhysicsTest, PairsOfStillObjectsAreTestedOnce) {
 }
 
 } // namespace
+
+namespace physics_tests {
+namespace {
+
+// Moves reach physics through the moved object, also for colliders below it and for an object with
+// two colliders, one of which goes away.
+TEST_F(PhysicsTest, MovingAParentCarriesEveryColliderBelowIt) {
+    box("Zone", Vec3(0.0f), Vec3(4.0f), true);
+    SceneObject* rig = world.object("Rig");
+    rig->set_position(Vec3(20.0f, 0.0f, 0.0f));
+    SceneObject* arm = world.object("Arm", rig);
+    SceneObject* hand = sphere("Hand", Vec3(20.0f, 0.0f, 0.0f), 0.5f, false);
+    hand->set_parent(arm);
+    auto* extra = hand->add_component<engine::BoxCollider>();
+    extra->set_size(Vec3(0.2f));
+    physics_steps();
+    journal().clear();
+
+    // Twice before a step: the second move finds the hierarchy already marked.
+    rig->set_position(Vec3(15.0f, 0.0f, 0.0f));
+    rig->set_position(Vec3(1.0f, 0.0f, 0.0f));
+    physics_steps();
+    EXPECT_EQ(journal(), (Lines{"Zone+Hand", "Hand+Zone", "Zone+Hand", "Hand+Zone"})) << "both colliders";
+
+    journal().clear();
+    extra->set_enabled(false);
+    rig->set_position(Vec3(30.0f, 0.0f, 0.0f));
+    physics_steps();
+    EXPECT_EQ(journal(), (Lines{"Zone-Hand", "Hand-Zone"})) << "the one left still follows";
+}
+
+} // namespace
+} // namespace physics_tests
