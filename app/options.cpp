@@ -132,6 +132,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 r.error = "flag " + arg + " needs a size WIDTHxHEIGHT (at least 320x200), got '" + v + "'";
                 return r;
             }
+        } else if (arg == "--gles") {
+            o.gles = true;
         } else if (arg == "--version") {
             o.show_version = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -165,6 +167,7 @@ std::string usage_text() {
            "  -f, --fullscreen    start in fullscreen (F11 toggles)\n"
            "  -w, --windowed      start in a window\n"
            "  -s, --screensize WxH  window size\n"
+           "  --gles              draw through OpenGL ES 3.0, as on a phone\n"
            "  --version           print the version\n"
            "  -h, --help          print this help\n"
            "\n"

@@ -85,7 +85,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     engine::gfx::Renderer renderer;
-    if (!renderer.init(width, height, &error)) {
+    engine::gfx::RendererOptions ro;
+    ro.font_path = BB_ASSETS_DIR "/fonts/DejaVuSans.ttf";
+    if (!renderer.init(width, height, &error, ro)) {
         std::fprintf(stderr, "gfx_frame_bench: %s\n", error.c_str());
         return 1;
     }

@@ -1,11 +1,12 @@
 // Generated shapes and the reader of mesh files.
 #include "engine/gfx/mesh.h"
 
+#include "engine/core/assets.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <numbers>
 
 namespace engine::gfx {
@@ -307,12 +308,11 @@ void compute_normals(MeshData& mesh) {
 }
 
 bool load_mesh_file(const std::string& path, MeshData& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot open";
+    std::string text;
+    if (!read_asset(path, text, error)) {
         return false;
     }
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         error = path + ": not a JSON object";
         return false;

@@ -1,9 +1,8 @@
 // The mesh library: names to ids, made or loaded lazily, failures logged once per name.
 #include "engine/gfx/mesh_library.h"
 
+#include "engine/core/assets.h"
 #include "engine/core/log.h"
-
-#include <filesystem>
 
 namespace engine::gfx {
 
@@ -51,9 +50,8 @@ int MeshLibrary::find_or_load(const std::string& name) {
     } else if (dir_.empty()) {
         reason = "not a generated shape, and no mesh folder is set";
     } else {
-        std::string path = (std::filesystem::path(dir_) / (name + ".json")).string();
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) {
+        std::string path = asset_path(dir_, name + ".json");
+        if (!asset_exists(path)) {
             reason = "not a generated shape, and " + path + " does not exist";
         } else if (load_mesh_file(path, data, reason)) {
             return add(name, std::move(data));

@@ -54,6 +54,7 @@ protected:
         }
         engine::gfx::RendererOptions ro;
         ro.gles = gles;
+        ro.font_path = BB_ASSETS_DIR "/fonts/DejaVuSans.ttf";
         ASSERT_TRUE(renderer.init(kW, kH, &error, ro)) << error;
         renderer.set_present(false);
         auto& rs = world->render_settings();
