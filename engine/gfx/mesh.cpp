@@ -255,17 +255,18 @@ const std::vector<std::string>& builtin_mesh_names() {
     return names;
 }
 
-bool make_builtin_mesh(std::string_view name, MeshData& out) {
+bool make_builtin_mesh(std::string_view name, MeshData& out, float detail) {
+    auto scaled = [detail](int full) { return std::max(3, static_cast<int>(std::lround(full * detail))); };
     if (name == "box") {
         out = make_box();
     } else if (name == "cylinder") {
-        out = make_cylinder();
+        out = make_cylinder(scaled(24));
     } else if (name == "cone") {
-        out = make_cone();
+        out = make_cone(scaled(24));
     } else if (name == "sphere") {
-        out = make_sphere();
+        out = make_sphere(scaled(16), scaled(24));
     } else if (name == "capsule") {
-        out = make_capsule();
+        out = make_capsule(scaled(8), scaled(24));
     } else if (name == "plane") {
         out = make_plane();
     } else {

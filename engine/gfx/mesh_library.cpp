@@ -20,6 +20,7 @@ int MeshLibrary::add(const std::string& name, MeshData data) {
     auto it = by_name_.find(name);
     if (it != by_name_.end()) {
         Entry& e = entries_[static_cast<size_t>(it->second)];
+        e.generated = false;
         e.data = std::move(data);
         e.centre = centre;
         e.radius = radius;
@@ -32,6 +33,22 @@ int MeshLibrary::add(const std::string& name, MeshData data) {
     return id;
 }
 
+void MeshLibrary::set_detail(float detail) {
+    if (detail == detail_) {
+        return;
+    }
+    detail_ = detail;
+    for (size_t id = 0; id < entries_.size(); ++id) {
+        Entry& e = entries_[id];
+        MeshData data;
+        if (e.generated && make_builtin_mesh(e.name, data, detail_)) {
+            // Same shape, other tessellation: the bounds stay the unit shape's.
+            e.data = std::move(data);
+            ++e.revision;
+        }
+    }
+}
+
 int MeshLibrary::find_or_load(const std::string& name) {
     auto it = by_name_.find(name);
     if (it != by_name_.end()) {
@@ -41,8 +58,10 @@ int MeshLibrary::find_or_load(const std::string& name) {
         return -1;
     }
     MeshData data;
-    if (make_builtin_mesh(name, data)) {
-        return add(name, std::move(data));
+    if (make_builtin_mesh(name, data, detail_)) {
+        int id = add(name, std::move(data));
+        entries_[static_cast<size_t>(id)].generated = true;
+        return id;
     }
     std::string reason;
     if (!is_safe_mesh_name(name)) {

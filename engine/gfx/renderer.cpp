@@ -574,6 +574,7 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
     Color clear = cam ? cam->clear_color : rs.fog_color;
     // The shadow map is (re)made before anything is bound for the frame: making it binds framebuffers.
     ensure_shadow_map(cam ? quality.shadow_map_size : shadow_size);
+    meshes.set_detail(quality.mesh_detail);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, w, h);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
