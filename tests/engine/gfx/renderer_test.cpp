@@ -36,6 +36,10 @@ struct Pixel {
 // Every pixel test runs on both contexts the renderer serves.
 enum class Context { Gl33, Es30 };
 
+void PrintTo(Context c, std::ostream* os) {
+    *os << (c == Context::Gl33 ? "OpenGL 3.3 core" : "OpenGL ES 3.0");
+}
+
 class Drawing : public ::testing::TestWithParam<Context> {
 protected:
     void SetUp() override { open_window(GetParam() == Context::Es30); }
