@@ -12,6 +12,10 @@
 
 namespace fs = std::filesystem;
 
+#ifndef BB_HAVE_WINDOW
+#define BB_HAVE_WINDOW 0
+#endif
+
 namespace {
 
 std::string slurp(const fs::path& p) {
@@ -65,7 +69,7 @@ TEST_F(RelocatedGame, TheCopysManifestDecidesWhichScenesExist) {
 
 TEST_F(RelocatedGame, TheUiFontIsTheOneShippedWithTheAssets) {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
+    if (!BB_HAVE_WINDOW || !display || !*display) {
         GTEST_SKIP() << "no display; scripts/test runs this under xvfb-run";
     }
     const auto ok = run({"--frames", "3", "-s", "640x360"});

@@ -40,8 +40,12 @@ bool load_png(const fs::path& path, Image& out) {
 }
 
 bool have_display() {
+#if BB_HAVE_WINDOW
     const char* d = std::getenv("DISPLAY");
     return d && *d;
+#else
+    return false;
+#endif
 }
 
 TEST(EndToEndDrawing, AReplayedFrameOnOpenGlEsMatchesTheSameFrameOnOpenGl33) {
