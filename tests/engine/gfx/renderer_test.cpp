@@ -209,6 +209,23 @@ TEST_P(Drawing, ShadowsFallWhereTheLightIsBlocked) {
     EXPECT_NEAR(at_world({3.0f, 0.0f, 0.0f}).luma(), at_world({-3.0f, 0.0f, 0.0f}).luma(), 6);
 }
 
+TEST_P(Drawing, AShadowGoesWithItsLastCaster) {
+    auto& rs = world->render_settings();
+    rs.light_direction = {1.0f, -1.0f, 0.0f};
+    world->set_quality_level(1);
+    cam->set_local_position({0.0f, 20.0f, 0.0f});
+    cam->set_local_euler({90.0f, 0.0f, 0.0f});
+    shape("plane", {0, 0, 0}, {1, 1, 1}, {0.9f, 0.9f, 0.9f, 1.0f}, "standard")->cast_shadows = false;
+    auto* blocker = shape("box", {0, 3, 0}, {1.5f, 1.5f, 1.5f}, {0.9f, 0.9f, 0.9f, 1.0f}, "standard");
+    draw();
+    ASSERT_LT(at_world({3.0f, 0.0f, 0.0f}).luma(), at_world({-3.0f, 0.0f, 0.0f}).luma() * 7 / 10);
+    // With no caster left nothing is drawn into the shadow map this frame; what it held is not this
+    // frame's shadow.
+    blocker->cast_shadows = false;
+    draw();
+    EXPECT_NEAR(at_world({3.0f, 0.0f, 0.0f}).luma(), at_world({-3.0f, 0.0f, 0.0f}).luma(), 6);
+}
+
 TEST_P(Drawing, TheDissolveCutOffRemovesTheObjectWithAGlowingEdge) {
     auto* r = shape("box", {0, 0, 0}, {3, 3, 3}, {1.0f, 0.0f, 0.0f, 1.0f}, "dissolve");
     r->dissolve_edge = {0.0f, 1.0f, 0.0f, 1.0f};
