@@ -12,8 +12,8 @@ QualitySettings quality_settings(int level) {
     static const QualitySettings table[] = {
         {0, 0, 0.0f, 1, 150.0f, 0.5f},
         {1, 1024, 50.0f, 1, 200.0f, 0.5f},
-        {2, 1536, 90.0f, 1, 400.0f, 0.75f},
-        {3, 2048, 120.0f, 2, 800.0f, 0.75f},
+        {2, 1536, 80.0f, 1, 300.0f, 0.625f},
+        {3, 2048, 110.0f, 2, 600.0f, 0.625f},
     };
     return table[std::clamp(level, 0, 3)];
 }
