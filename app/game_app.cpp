@@ -6,6 +6,7 @@
 #include "app/input_log.h"
 #include "app/scene_error_screen.h"
 #include "engine/audio/audio_system.h"
+#include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/scene_io/scene_io.h"
@@ -92,12 +93,13 @@ std::string resolve_assets_dir(const std::string& argv0) {
         exe = fs::absolute(argv0, ec);
     }
     for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
-        if (fs::exists(dir / "assets" / "scenes", ec)) {
+        // The build's asset folder is the one with a manifest; the source tree's assets/ has none.
+        if (engine::asset_exists((dir / "assets" / engine::kAssetManifest).string())) {
             return (dir / "assets").string();
         }
     }
-#ifdef BB_SOURCE_ASSETS_DIR
-    return BB_SOURCE_ASSETS_DIR;
+#ifdef BB_BUILD_ASSETS_DIR
+    return BB_BUILD_ASSETS_DIR;
 #else
     return "assets";
 #endif
@@ -163,6 +165,7 @@ int run(const Options& options) {
         wo.fullscreen =
             o.window_mode == WindowMode::Fullscreen ||
             (o.window_mode == WindowMode::Default && engine.prefs().get_int("Fullscreen", 0) == 1);
+        wo.gles = wo.gles || o.gles;
         std::string error;
         if (!window->open(wo, &error)) {
             std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
@@ -173,7 +176,9 @@ int run(const Options& options) {
         int dh = 0;
         window->drawable_size(dw, dh);
         engine::gfx::RendererOptions ro;
-        ro.mesh_dir = (fs::path(o.assets_dir) / "meshes").string();
+        ro.mesh_dir = engine::asset_path(o.assets_dir, "meshes");
+        ro.font_path = engine::asset_path(o.assets_dir, "fonts/DejaVuSans.ttf");
+        ro.gles = wo.gles;
         if (!renderer->init(dw, dh, &error, ro)) {
             std::fprintf(stderr, "basebreaker: cannot start drawing (%s)\n", error.c_str());
             return kExitFailure;
@@ -187,7 +192,7 @@ int run(const Options& options) {
             engine::log_warning("app: " + note);
         }
         // Sound files under assets/sounds replace the synthesised clips of the same name.
-        engine::audio::load_clip_files(audio.clips(), (fs::path(o.assets_dir) / "sounds").string(), 48000);
+        engine::audio::load_clip_files(audio.clips(), engine::asset_path(o.assets_dir, "sounds"), 48000);
 #else
         std::fprintf(stderr, "basebreaker: this build has no window support; use --headless\n");
         return kExitBadArguments;

@@ -15,8 +15,8 @@ int run(const Options& options);
 // The data folder: --data-dir, else BASEBREAKER_DATA_DIR, else the per-user folder
 // (~/.local/share/basebreaker on Linux).
 std::string resolve_data_dir(const Options& options);
-// The assets folder: BASEBREAKER_ASSETS, else assets/ beside the executable or its parents, else the
-// source tree's.
+// The assets folder: BASEBREAKER_ASSETS, else an assets/ with a manifest beside the executable or its
+// parents, else the build's.
 std::string resolve_assets_dir(const std::string& argv0);
 
 } // namespace app

@@ -135,6 +135,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             }
         } else if (arg == "-v" || arg == "--verbose") {
             o.verbose = true;
+        } else if (arg == "--gles") {
+            o.gles = true;
         } else if (arg == "--version") {
             o.show_version = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -174,6 +176,7 @@ std::string usage_text() {
            "  -w, --windowed      start in a window\n"
            "  -s, --screensize WxH  window size\n"
            "  -v, --verbose       print every log line to the console, not only warnings and errors\n"
+           "  --gles              draw through OpenGL ES 3.0, as on a phone\n"
            "  --version           print the version\n"
            "  -h, --help          print this help\n"
            "\n"

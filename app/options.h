@@ -27,6 +27,8 @@ struct Options {
     int width = 0;
     int height = 0;
     bool verbose = false;
+    // Draw through an OpenGL ES 3.0 context, as on a phone.
+    bool gles = false;
     bool show_version = false;
     bool show_help = false;
     // Filled by main from the executable's location, not a flag.

@@ -19,7 +19,7 @@
 
 namespace {
 
-const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* kFont = BB_ASSETS_DIR "/fonts/DejaVuSans.ttf";
 
 // 4,000 renderers over ten meshes and four materials, and a camera above them.
 struct BlockField {

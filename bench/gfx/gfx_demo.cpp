@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
     int dh = 0;
     window.drawable_size(dw, dh);
     engine::gfx::Renderer renderer;
-    if (!renderer.init(dw, dh, &error)) {
+    engine::gfx::RendererOptions ro;
+    ro.font_path = BB_ASSETS_DIR "/fonts/DejaVuSans.ttf";
+    if (!renderer.init(dw, dh, &error, ro)) {
         std::fprintf(stderr, "gfx_demo: %s\n", error.c_str());
         return 1;
     }

@@ -1,13 +1,13 @@
 // SDL2 audio: the callback pulls from the mixer under SDL's device lock.
 #include "engine/audio/sdl_audio_device.h"
 
+#include "engine/core/assets.h"
 #include "engine/core/log.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 namespace engine::audio {
 
@@ -92,15 +92,17 @@ std::vector<std::string> load_clip_files(ClipLibrary& clips, const std::string& 
         return loaded;
     }
     for (const std::string& name : synthesised_clip_names()) {
-        std::string path = (std::filesystem::path(dir) / (name + ".wav")).string();
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) {
+        const std::string path = asset_path(dir, name + ".wav");
+        std::string file;
+        std::string unused;
+        if (!read_asset(path, file, unused)) {
             continue;
         }
         SDL_AudioSpec wav_format{};
         Uint8* buf = nullptr;
         Uint32 len = 0;
-        if (!SDL_LoadWAV(path.c_str(), &wav_format, &buf, &len)) {
+        if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1, &wav_format,
+                            &buf, &len)) {
             log_warning("audio: " + path + ": " + SDL_GetError() + "; keeping the built-in clip");
             continue;
         }

@@ -1,11 +1,11 @@
 // Signed-distance glyphs from stb_truetype, packed on shelves into one atlas, and text layout.
 #include "engine/gfx/font.h"
 
+#include "engine/core/assets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -58,12 +58,12 @@ Font::Font() : impl_(std::make_unique<Impl>()) {}
 Font::~Font() = default;
 
 bool Font::load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open";
+    std::string bytes;
+    if (!read_asset(path, bytes, error)) {
+        impl_->file.clear();
         return false;
     }
-    impl_->file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    impl_->file.assign(bytes.begin(), bytes.end());
     int offset = stbtt_GetFontOffsetForIndex(impl_->file.data(), 0);
     if (impl_->file.empty() || offset < 0 || !stbtt_InitFont(&impl_->info, impl_->file.data(), offset)) {
         error = path + ": not a TrueType font";

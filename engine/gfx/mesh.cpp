@@ -1,11 +1,12 @@
 // Generated shapes and the reader of mesh files.
 #include "engine/gfx/mesh.h"
 
+#include "engine/core/assets.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <numbers>
 
 namespace engine::gfx {
@@ -254,17 +255,18 @@ const std::vector<std::string>& builtin_mesh_names() {
     return names;
 }
 
-bool make_builtin_mesh(std::string_view name, MeshData& out) {
+bool make_builtin_mesh(std::string_view name, MeshData& out, float detail) {
+    auto scaled = [detail](int full) { return std::max(3, static_cast<int>(std::lround(full * detail))); };
     if (name == "box") {
         out = make_box();
     } else if (name == "cylinder") {
-        out = make_cylinder();
+        out = make_cylinder(scaled(24));
     } else if (name == "cone") {
-        out = make_cone();
+        out = make_cone(scaled(24));
     } else if (name == "sphere") {
-        out = make_sphere();
+        out = make_sphere(scaled(16), scaled(24));
     } else if (name == "capsule") {
-        out = make_capsule();
+        out = make_capsule(scaled(8), scaled(24));
     } else if (name == "plane") {
         out = make_plane();
     } else {
@@ -307,12 +309,11 @@ void compute_normals(MeshData& mesh) {
 }
 
 bool load_mesh_file(const std::string& path, MeshData& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot open";
+    std::string text;
+    if (!read_asset(path, text, error)) {
         return false;
     }
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         error = path + ": not a JSON object";
         return false;

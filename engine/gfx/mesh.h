@@ -35,8 +35,9 @@ MeshData make_cylinder(int segments = 24);
 MeshData make_cone(int segments = 24);
 MeshData make_capsule(int rings = 8, int segments = 24);
 
-// Fills `out` with the generated shape of that name; false for a name that is not one of them.
-bool make_builtin_mesh(std::string_view name, MeshData& out);
+// Fills `out` with the generated shape of that name; false for a name that is not one of them. `detail`
+// scales the round shapes' rings and segments (1 is full detail; lower quality levels draw fewer).
+bool make_builtin_mesh(std::string_view name, MeshData& out, float detail = 1.0f);
 // The generated shapes' names.
 const std::vector<std::string>& builtin_mesh_names();
 

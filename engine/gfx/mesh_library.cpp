@@ -1,9 +1,8 @@
 // The mesh library: names to ids, made or loaded lazily, failures logged once per name.
 #include "engine/gfx/mesh_library.h"
 
+#include "engine/core/assets.h"
 #include "engine/core/log.h"
-
-#include <filesystem>
 
 namespace engine::gfx {
 
@@ -21,6 +20,7 @@ int MeshLibrary::add(const std::string& name, MeshData data) {
     auto it = by_name_.find(name);
     if (it != by_name_.end()) {
         Entry& e = entries_[static_cast<size_t>(it->second)];
+        e.generated = false;
         e.data = std::move(data);
         e.centre = centre;
         e.radius = radius;
@@ -33,6 +33,22 @@ int MeshLibrary::add(const std::string& name, MeshData data) {
     return id;
 }
 
+void MeshLibrary::set_detail(float detail) {
+    if (detail == detail_) {
+        return;
+    }
+    detail_ = detail;
+    for (size_t id = 0; id < entries_.size(); ++id) {
+        Entry& e = entries_[id];
+        MeshData data;
+        if (e.generated && make_builtin_mesh(e.name, data, detail_)) {
+            // Same shape, other tessellation: the bounds stay the unit shape's.
+            e.data = std::move(data);
+            ++e.revision;
+        }
+    }
+}
+
 int MeshLibrary::find_or_load(const std::string& name) {
     auto it = by_name_.find(name);
     if (it != by_name_.end()) {
@@ -42,8 +58,10 @@ int MeshLibrary::find_or_load(const std::string& name) {
         return -1;
     }
     MeshData data;
-    if (make_builtin_mesh(name, data)) {
-        return add(name, std::move(data));
+    if (make_builtin_mesh(name, data, detail_)) {
+        int id = add(name, std::move(data));
+        entries_[static_cast<size_t>(id)].generated = true;
+        return id;
     }
     std::string reason;
     if (!is_safe_mesh_name(name)) {
@@ -51,9 +69,8 @@ int MeshLibrary::find_or_load(const std::string& name) {
     } else if (dir_.empty()) {
         reason = "not a generated shape, and no mesh folder is set";
     } else {
-        std::string path = (std::filesystem::path(dir_) / (name + ".json")).string();
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) {
+        std::string path = asset_path(dir_, name + ".json");
+        if (!asset_exists(path)) {
             reason = "not a generated shape, and " + path + " does not exist";
         } else if (load_mesh_file(path, data, reason)) {
             return add(name, std::move(data));

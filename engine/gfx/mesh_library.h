@@ -21,6 +21,10 @@ public:
     int find_or_load(const std::string& name);
     // Adds or replaces a mesh under that name; returns its id.
     int add(const std::string& name, MeshData data);
+    // Remakes the generated shapes at another detail (see make_builtin_mesh), keeping their ids; meshes
+    // added or read from files stay as they are.
+    void set_detail(float detail);
+    float detail() const { return detail_; }
 
     size_t size() const { return entries_.size(); }
     const MeshData& data(int id) const { return entries_[static_cast<size_t>(id)].data; }
@@ -38,9 +42,11 @@ private:
         Vec3 centre{0.0f};
         float radius = 0.0f;
         uint32_t revision = 1;
+        bool generated = false;
     };
 
     std::string dir_;
+    float detail_ = 1.0f;
     std::vector<Entry> entries_;
     std::unordered_map<std::string, int> by_name_;
     std::unordered_set<std::string> failed_;

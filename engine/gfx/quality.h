@@ -13,6 +13,8 @@ struct QualitySettings {
     int msaa_samples = 1;
     // Objects farther than this from the camera are not drawn (the camera's far clip also applies).
     float draw_distance = 0.0f;
+    // Tessellation of the generated round shapes, 1 for full detail.
+    float mesh_detail = 1.0f;
 };
 
 // The settings of a level; levels outside 0..3 are clamped to the nearest one.

@@ -13,13 +13,13 @@
 #include "engine/core/log.h"
 #include "engine/gfx/font.h"
 #include "engine/gfx/frame_builder.h"
+#include "engine/gfx/gl_api.h"
 #include "engine/gfx/particles.h"
 #include "engine/gfx/png.h"
 #include "engine/gfx/quality.h"
 #include "engine/gfx/shaders.h"
 #include "engine/gfx/ui_geometry.h"
 
-#include <GL/glew.h>
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
@@ -29,6 +29,9 @@
 #include <cstring>
 
 namespace engine::gfx {
+
+using namespace gl;
+
 namespace {
 
 // [SECTION] GL helpers
@@ -176,6 +179,8 @@ struct Renderer::Impl {
     GLuint shadow_fbo = 0;
     GLuint shadow_tex = 0;
     int shadow_size = 0;
+    // What the allocated targets hold, in bytes: the frame's (multisampled and resolve) and the shadow map.
+    size_t frame_target_bytes = 0;
 
     // The frame is drawn into `resolve` (single-sampled), through `msaa` when multisampling.
     GLuint resolve_fbo = 0;
@@ -239,6 +244,12 @@ void Renderer::Impl::release() {
     ready = false;
 }
 
+// Bytes per texel of the formats the targets use. DEPTH_COMPONENT24 is counted as the 32 bits drivers
+// store it in.
+constexpr size_t kColorBytes = 4;
+constexpr size_t kDepthBytes = 4;
+constexpr size_t kShadowDepthBytes = 2;
+
 bool Renderer::Impl::ensure_targets(int w, int h, int samples) {
     samples = std::clamp(samples, 1, max_samples);
     if (w == target_w && h == target_h && samples == target_samples && resolve_fbo) {
@@ -250,22 +261,10 @@ bool Renderer::Impl::ensure_targets(int w, int h, int samples) {
     GLuint fbos[] = {resolve_fbo, msaa_fbo};
     glDeleteFramebuffers(2, fbos);
     resolve_depth = msaa_color = msaa_depth = resolve_color = resolve_fbo = msaa_fbo = 0;
+    frame_target_bytes = 0;
+    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
 
-    glGenFramebuffers(1, &resolve_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, resolve_fbo);
-    glGenTextures(1, &resolve_color);
-    glBindTexture(GL_TEXTURE_2D, resolve_color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolve_color, 0);
-    glGenRenderbuffers(1, &resolve_depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, resolve_depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, resolve_depth);
-    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-
-    if (ok && samples > 1) {
+    if (samples > 1) {
         glGenFramebuffers(1, &msaa_fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
         glGenRenderbuffers(1, &msaa_color);
@@ -276,7 +275,9 @@ bool Renderer::Impl::ensure_targets(int w, int h, int samples) {
         glBindRenderbuffer(GL_RENDERBUFFER, msaa_depth);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaa_depth);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+            frame_target_bytes += pixels * static_cast<size_t>(samples) * (kColorBytes + kDepthBytes);
+        } else {
             // Some drivers refuse a sample count they advertise; drawing without it beats not drawing.
             log_warning("gfx: " + std::to_string(samples) +
                         "x multisampling unavailable, drawing without it");
@@ -288,10 +289,31 @@ bool Renderer::Impl::ensure_targets(int w, int h, int samples) {
             samples = 1;
         }
     }
+
+    // The scene is resolved here and the UI drawn on top without depth testing, so this target has a
+    // depth buffer only when the scene itself is drawn into it.
+    glGenFramebuffers(1, &resolve_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolve_fbo);
+    glGenTextures(1, &resolve_color);
+    glBindTexture(GL_TEXTURE_2D, resolve_color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolve_color, 0);
+    frame_target_bytes += pixels * kColorBytes;
+    if (!msaa_fbo) {
+        glGenRenderbuffers(1, &resolve_depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolve_depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, resolve_depth);
+        frame_target_bytes += pixels * kDepthBytes;
+    }
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) {
         log_error("gfx: cannot make a " + std::to_string(w) + "x" + std::to_string(h) + " frame target");
         target_w = target_h = 0;
+        frame_target_bytes = 0;
         return false;
     }
     target_w = w;
@@ -317,7 +339,8 @@ void Renderer::Impl::ensure_shadow_map(int size) {
     size = std::min(size, static_cast<int>(max_size));
     glGenTextures(1, &shadow_tex);
     glBindTexture(GL_TEXTURE_2D, shadow_tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+    // 16 bits are plenty over a light frustum fitted to the camera, and half a phone's memory of 24.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
                  nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -409,29 +432,24 @@ bool Renderer::init(int width, int height, std::string* error, const RendererOpt
         return false;
     };
     impl_.reset();
-    glewExperimental = GL_TRUE;
-    GLenum glew = glewInit();
-    // GLEW reports "no GLX display" for an EGL context although every entry point loaded; the draw
-    // calls below are the real test.
-    if (glew != GLEW_OK && glGenVertexArrays == nullptr) {
-        return fail(std::string("gfx: cannot load OpenGL: ") +
-                    reinterpret_cast<const char*>(glewGetErrorString(glew)));
+    std::string missing;
+    if (!load_gl_functions(missing)) {
+        return fail("gfx: the OpenGL context lacks " + missing + " (OpenGL 3.3 or OpenGL ES 3.0 is needed)");
     }
-    // glewInit on a core context leaves a harmless GL_INVALID_ENUM behind.
+    // Whatever an earlier user of the context left behind is not ours to report.
     while (glGetError() != GL_NO_ERROR) {
-    }
-    if (!glGenVertexArrays || !glVertexAttribDivisor || !glDrawElementsInstanced || !glBlitFramebuffer ||
-        !glRenderbufferStorageMultisample) {
-        return fail("gfx: the OpenGL context lacks 3.3 / ES 3.0 functions");
     }
 
     auto impl = std::make_unique<Impl>(options);
     Impl& r = *impl;
     std::string why;
-    r.scene_program = link_program(ShaderProgram::Scene, options.gles, why);
-    r.shadow_program = r.scene_program ? link_program(ShaderProgram::Shadow, options.gles, why) : 0;
-    r.particle_program = r.shadow_program ? link_program(ShaderProgram::Particles, options.gles, why) : 0;
-    r.ui_program = r.particle_program ? link_program(ShaderProgram::Ui, options.gles, why) : 0;
+    // The shading language follows the context, whatever the caller asked for.
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const bool gles = BB_GLES || options.gles || (version && std::strncmp(version, "OpenGL ES", 9) == 0);
+    r.scene_program = link_program(ShaderProgram::Scene, gles, why);
+    r.shadow_program = r.scene_program ? link_program(ShaderProgram::Shadow, gles, why) : 0;
+    r.particle_program = r.shadow_program ? link_program(ShaderProgram::Particles, gles, why) : 0;
+    r.ui_program = r.particle_program ? link_program(ShaderProgram::Ui, gles, why) : 0;
     r.ready = true; // from here on release() cleans up
     if (!r.ui_program) {
         return fail(why);
@@ -501,7 +519,9 @@ bool Renderer::init(int width, int height, std::string* error, const RendererOpt
     r.max_samples = std::max(1, static_cast<int>(max_samples));
 
     std::string font_error;
-    if (!r.font.load(options.font_path, font_error)) {
+    if (options.font_path.empty()) {
+        log_warning("gfx: no UI font set, texts are not drawn");
+    } else if (!r.font.load(options.font_path, font_error)) {
         log_error("gfx: no UI texts: " + font_error);
     }
     if (!r.ensure_targets(std::max(1, width), std::max(1, height), 1)) {
@@ -554,6 +574,7 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
     Color clear = cam ? cam->clear_color : rs.fog_color;
     // The shadow map is (re)made before anything is bound for the frame: making it binds framebuffers.
     ensure_shadow_map(cam ? quality.shadow_map_size : shadow_size);
+    meshes.set_detail(quality.mesh_detail);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, w, h);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
@@ -636,7 +657,9 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
     glUniform3f(su.ambient, rs.ambient_sky_color.r, rs.ambient_sky_color.g, rs.ambient_sky_color.b);
     glUniform4f(su.fog, rs.fog_start_distance, rs.fog_end_distance, rs.fog ? 1.0f : 0.0f, 0.0f);
     glUniform3f(su.fog_color, rs.fog_color.r, rs.fog_color.g, rs.fog_color.b);
-    glUniform1i(su.shadows, shadows ? 1 : 0);
+    // A map no caster was drawn into this frame holds nothing of this frame: do not sample it.
+    const bool sample_shadows = shadows && !builder.shadow_batches().empty();
+    glUniform1i(su.shadows, sample_shadows ? 1 : 0);
     glUniform1f(su.shadow_texel, shadows ? 1.0f / static_cast<float>(shadow_size) : 0.0f);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadow_tex);
@@ -748,12 +771,25 @@ void Renderer::render(Engine& engine, const UiDrawList& ui, int width, int heigh
         return;
     }
     r.draw_scene(engine, width, height, r.msaa_fbo ? r.msaa_fbo : r.resolve_fbo);
+    // Depth is done with once the scene is drawn (and the samples once resolved): saying so spares a
+    // tiled GPU writing them back to memory.
+    const GLenum depth_only[] = {GL_DEPTH_ATTACHMENT};
+    const GLenum color_and_depth[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT};
+    if (r.shadow_fbo) {
+        glBindFramebuffer(GL_FRAMEBUFFER, r.shadow_fbo);
+        invalidate_framebuffer(GL_FRAMEBUFFER, 1, depth_only);
+    }
     if (r.msaa_fbo) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaa_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolve_fbo);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, r.msaa_fbo);
+        invalidate_framebuffer(GL_FRAMEBUFFER, 2, color_and_depth);
+        glBindFramebuffer(GL_FRAMEBUFFER, r.resolve_fbo);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, r.resolve_fbo);
+        invalidate_framebuffer(GL_FRAMEBUFFER, 1, depth_only);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, r.resolve_fbo);
     r.draw_ui(ui, width, height);
     if (r.present) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, r.resolve_fbo);
@@ -775,6 +811,8 @@ void Renderer::render(Engine& engine, const UiDrawList& ui, int width, int heigh
     r.stats.particles = r.billboards.size();
     r.stats.ui_quads = r.ui.quad_count();
     r.stats.build_ms = r.build_ms;
+    r.stats.target_bytes = r.frame_target_bytes + static_cast<size_t>(r.shadow_size) *
+                                                      static_cast<size_t>(r.shadow_size) * kShadowDepthBytes;
     r.stats.cpu_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 

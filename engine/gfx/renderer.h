@@ -5,6 +5,7 @@
 #include "engine/core/ui_draw.h"
 #include "engine/gfx/mesh_library.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,7 +18,8 @@ class Engine;
 namespace engine::gfx {
 
 struct RendererOptions {
-    std::string font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    // The UI font, an asset path (assets/fonts/DejaVuSans.ttf); empty draws no texts.
+    std::string font_path;
     // Folder of <name>.json mesh files (assets/meshes); empty for generated shapes only.
     std::string mesh_dir;
     // Compile the shaders as GLSL ES 3.00 (a phone's context) instead of GLSL 3.30.
@@ -36,6 +38,8 @@ struct FrameStats {
     // walking the scene and making the instance, particle and UI data, the rest to GL calls.
     double cpu_ms = 0.0;
     double build_ms = 0.0;
+    // Memory of the render targets allocated for the frame (multisampled, resolve, shadow map), in bytes.
+    size_t target_bytes = 0;
 };
 
 // Lives inside one GL context: make it after the window's context and destroy it before.

@@ -1,13 +1,12 @@
 // The scene-file system of an engine: asset folder, scenes by name, the template cache, validation, dump.
 #include "engine/scene_io/scene_io.h"
 
+#include "engine/core/assets.h"
 #include "engine/core/field_ops.h"
 #include "engine/core/log.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -16,14 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool read_file(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    text = buf.str();
-    return !in.bad();
+    std::string unused;
+    return read_asset(path, text, unused);
 }
 
 std::string file_label(const std::string& path) {
@@ -52,25 +45,31 @@ void SceneFiles::set_asset_root(std::string folder) {
 }
 
 int SceneFiles::register_scenes() {
-    const fs::path dir = fs::path(root_) / "scenes";
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
+    std::vector<std::string> listed;
+    std::string error;
+    if (!read_asset_manifest(root_, listed, error)) {
+        log_error("scene: " + root_ + ": " + error);
         return 0;
     }
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        if (entry.is_regular_file(ec) && entry.path().extension() == ".json") {
-            files.push_back(entry.path());
+    const std::string folder = "scenes/";
+    const std::string extension = ".json";
+    int count = 0;
+    for (const std::string& relative : listed) {
+        if (relative.size() <= folder.size() + extension.size() ||
+            relative.compare(0, folder.size(), folder) != 0 ||
+            relative.compare(relative.size() - extension.size(), extension.size(), extension) != 0 ||
+            relative.find('/', folder.size()) != std::string::npos) {
+            continue;
         }
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
-        const std::string path = file.string();
-        engine_.register_scene(file.stem().string(), [path](Engine& e, std::string& error) {
+        const std::string name =
+            relative.substr(folder.size(), relative.size() - folder.size() - extension.size());
+        const std::string path = asset_path(root_, relative);
+        engine_.register_scene(name, [path](Engine& e, std::string& error) {
             return e.system<SceneFiles>().build_scene_file(path, error);
         });
+        ++count;
     }
-    return static_cast<int>(files.size());
+    return count;
 }
 
 bool SceneFiles::build_scene_file(const std::string& path, std::string& error) {
@@ -121,7 +120,7 @@ bool SceneFiles::load_scene_text(std::string_view text, const std::string& label
 }
 
 std::string SceneFiles::template_path(const std::string& name) const {
-    return (fs::path(root_) / "templates" / (name + ".json")).string();
+    return asset_path(root_, "templates/" + name + ".json");
 }
 
 SceneObject* SceneFiles::find_template(const std::string& name, std::string* error) {
@@ -148,8 +147,7 @@ SceneFiles::TemplateLookup SceneFiles::template_for_reference(const std::string&
         out = it->second.get();
         return TemplateLookup::Found;
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(template_path(name), ec)) {
+    if (!asset_exists(template_path(name))) {
         problem = "no template '" + name + "' (" + template_path(name) + " not found)";
         return TemplateLookup::Missing;
     }

@@ -27,8 +27,8 @@ public:
     void set_asset_root(std::string folder);
     const std::string& asset_root() const { return root_; }
 
-    // Registers every <root>/scenes/*.json with the engine under its file name without ".json";
-    // returns how many were registered.
+    // Registers every scenes/<name>.json the asset manifest lists with the engine under <name>; returns
+    // how many were registered (0, logged, when there is no manifest).
     int register_scenes();
 
     // Builds a scene file's objects into the engine's open build (between Engine::begin_build and

@@ -69,7 +69,8 @@ bool Window::open(const WindowOptions& o, std::string* error) {
         subsystems_ = true;
     }
     SDL_GL_ResetAttributes();
-    if (o.gles) {
+    const bool gles = o.gles || BB_GLES;
+    if (gles) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -111,7 +112,7 @@ bool Window::open(const WindowOptions& o, std::string* error) {
     }
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
-        return fail(o.gles ? "window: no OpenGL ES 3.0 context" : "window: no OpenGL 3.3 core context");
+        return fail(gles ? "window: no OpenGL ES 3.0 context" : "window: no OpenGL 3.3 core context");
     }
     SDL_GL_MakeCurrent(window_, context_);
     vsync_ = false;

@@ -25,8 +25,8 @@ struct WindowOptions {
     bool vsync = true;
     // Never shown: tests and screenshots draw offscreen. A hidden window has no minimum size.
     bool hidden = false;
-    // An OpenGL ES 3.0 context instead of OpenGL 3.3 core.
-    bool gles = false;
+    // An OpenGL ES 3.0 context instead of OpenGL 3.3 core (always, in a build for phones).
+    bool gles = BB_GLES;
 };
 
 // The smallest window the HUD stays legible in; the window cannot be made smaller and no smaller size is

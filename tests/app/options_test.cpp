@@ -10,7 +10,7 @@ using app::parse_options;
 TEST(Options, AcceptsEveryFlag) {
     auto r = parse_options({"--headless", "--frames", "600", "--autoplay=die", "--seed", "7", "--data-dir",
                             "/tmp/d", "--scene", "Gameplay", "--record", "r.log", "--dump", "-f", "-s",
-                            "1280x720"});
+                            "1280x720", "--gles"});
     ASSERT_EQ(r.error, "");
     const auto& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -25,6 +25,8 @@ TEST(Options, AcceptsEveryFlag) {
     EXPECT_EQ(o.window_mode, app::WindowMode::Fullscreen);
     EXPECT_EQ(o.width, 1280);
     EXPECT_EQ(o.height, 720);
+    EXPECT_TRUE(o.gles);
+    EXPECT_FALSE(parse_options({}).options.gles);
     EXPECT_EQ(parse_options({"--autoplay"}).options.autoplay, app::AutoplayMode::Complete);
     EXPECT_EQ(parse_options({"--frames=5"}).options.frames, 5);
     EXPECT_EQ(parse_options({"--screenshot", "s.png", "--frames", "3"}).options.screenshot, "s.png");

@@ -139,6 +139,7 @@ TEST(EndToEnd, BrokenSceneFileExitsWithThreeAndNamesTheFile) {
     fs::create_directories(assets / "scenes");
     fs::create_directories(assets / "templates");
     std::ofstream(assets / "scenes" / "Gameplay.json") << "{ \"objects\": [ { \"name\": 5 } ] }";
+    std::ofstream(assets / "manifest.txt") << "scenes/Gameplay.json\n";
     GameRun r = run_game({"--headless", "--scene", "Gameplay", "--frames", "5", "--data-dir", fresh_dir("bad").string()},
                      {"BASEBREAKER_ASSETS=" + assets.string()});
     EXPECT_EQ(r.exit_code, 3) << r.out << r.err;

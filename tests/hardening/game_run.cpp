@@ -60,7 +60,7 @@ std::vector<char*> c_strings(std::vector<std::string>& v) {
 
 RunResult run_game(const RunRequest& request) {
     // Everything the child needs is made before fork: other threads may hold the allocator's lock.
-    std::vector<std::string> argv_s{game_exe()};
+    std::vector<std::string> argv_s{request.exe.empty() ? std::string(game_exe()) : request.exe};
     argv_s.insert(argv_s.end(), request.args.begin(), request.args.end());
     std::vector<std::string> env_s = merged_env(request.env);
     std::vector<char*> argv = c_strings(argv_s);

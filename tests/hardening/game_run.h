@@ -19,6 +19,8 @@ struct RunRequest {
     bool unprivileged = false;
     // The child is killed after this long and the run marked timed out.
     int timeout_seconds = 600;
+    // Another copy of the executable to run; empty for the one built with the suite.
+    std::string exe;
 };
 
 struct RunResult {

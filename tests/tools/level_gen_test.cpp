@@ -32,8 +32,10 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using testing_support::TestWorld;
 
+// The committed files are compared in the source tree; scenes are played from the build's copy.
+const std::string kSourceAssets = BB_SOURCE_ASSETS_DIR;
 const std::string kAssets = BB_ASSETS_DIR;
-const std::string kDescription = kAssets + "/level/Gameplay.level.json";
+const std::string kDescription = kSourceAssets + "/level/Gameplay.level.json";
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -74,7 +76,7 @@ TEST(LevelGen, CommittedScenesAreWhatTheDescriptionGenerates) {
         const char* file;
     } cases[] = {{1, "Gameplay.json"}, {10, "Gameplay_x10.json"}};
     for (const auto& c : cases) {
-        const std::string committed = read_file(kAssets + "/scenes/" + c.file);
+        const std::string committed = read_file(kSourceAssets + "/scenes/" + c.file);
         const std::string fresh = generate_or_fail(c.scale);
         EXPECT_TRUE(committed == fresh)
             << c.file << " is stale; rewrite it with "

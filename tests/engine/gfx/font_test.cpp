@@ -12,7 +12,7 @@ using engine::Vec2;
 using engine::gfx::Font;
 using engine::gfx::GlyphQuad;
 
-const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* kFontPath = BB_ASSETS_DIR "/fonts/DejaVuSans.ttf";
 
 TEST(Utf8, DecodesWellFormedAndReplacesMalformedSequences) {
     struct Case {

@@ -332,7 +332,9 @@ TEST(Quality, LevelsCostMoreAsTheyGoUpAndOutOfRangeLevelsClamp) {
         EXPECT_GT(hi.shadow_map_size, lo.shadow_map_size);
         EXPECT_GE(hi.msaa_samples, lo.msaa_samples);
         EXPECT_GT(hi.draw_distance, lo.draw_distance);
+        EXPECT_GE(hi.mesh_detail, lo.mesh_detail);
     }
+    EXPECT_EQ(quality_settings(0).shadow_map_size, 0) << "the lowest level draws no shadow pass";
     EXPECT_EQ(quality_settings(-1).level, 0);
     EXPECT_EQ(quality_settings(4).level, 3);
     EXPECT_EQ(quality_settings(1000).shadow_map_size, quality_settings(3).shadow_map_size);

@@ -249,6 +249,44 @@ TEST_F(MeshFiles, LibraryMakesLoadsAndRefusesMeshesLoggingEachFailureOnce) {
     EXPECT_EQ(unsafe_lines, 1);
 }
 
+TEST(BuiltinMesh, LowerDetailHasFewerTrianglesOverTheSameBounds) {
+    for (const char* name : {"cylinder", "cone", "sphere", "capsule"}) {
+        MeshData full;
+        MeshData coarse;
+        ASSERT_TRUE(engine::gfx::make_builtin_mesh(name, full));
+        ASSERT_TRUE(engine::gfx::make_builtin_mesh(name, coarse, 0.5f));
+        EXPECT_LE(coarse.indices.size() * 2, full.indices.size()) << name;
+        EXPECT_LT(glm::length(coarse.bounds_max() - full.bounds_max()), 1e-4f) << name;
+        EXPECT_LT(glm::length(coarse.bounds_min() - full.bounds_min()), 1e-4f) << name;
+    }
+    MeshData tiny;
+    ASSERT_TRUE(engine::gfx::make_builtin_mesh("sphere", tiny, 0.0f));
+    EXPECT_GE(tiny.indices.size(), 3u * 3u) << "a detail of 0 still makes a shape";
+}
+
+TEST(MeshLibrary, DetailRemakesGeneratedShapesUnderTheirIdsAndLeavesAddedMeshes) {
+    engine::gfx::MeshLibrary lib;
+    const int sphere = lib.find_or_load("sphere");
+    const int mine = lib.add("mine", engine::gfx::make_sphere());
+    const size_t full = lib.data(sphere).indices.size();
+    const uint32_t sphere_rev = lib.revision(sphere);
+    const uint32_t mine_rev = lib.revision(mine);
+    lib.set_detail(0.5f);
+    EXPECT_LT(lib.data(sphere).indices.size(), full);
+    EXPECT_GT(lib.revision(sphere), sphere_rev);
+    EXPECT_EQ(lib.data(mine).indices.size(), full) << "only generated shapes change";
+    EXPECT_EQ(lib.revision(mine), mine_rev);
+    EXPECT_EQ(lib.data(lib.find_or_load("capsule")).indices.size(),
+              engine::gfx::make_capsule(4, 12).indices.size())
+        << "shapes made later come at the current detail";
+    const uint32_t again = lib.revision(sphere);
+    lib.set_detail(0.5f);
+    EXPECT_EQ(lib.revision(sphere), again) << "the same detail remakes nothing";
+    lib.set_detail(1.0f);
+    EXPECT_EQ(lib.data(sphere).indices.size(), full);
+    EXPECT_EQ(lib.find_or_load("sphere"), sphere);
+}
+
 TEST(MeshLibrary, AddingUnderAnExistingNameReplacesItAndBumpsTheRevision) {
     engine::gfx::MeshLibrary lib;
     int id = lib.find_or_load("sphere");

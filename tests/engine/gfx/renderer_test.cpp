@@ -33,9 +33,16 @@ struct Pixel {
     int luma() const { return (r * 3 + g * 6 + b) / 10; }
 };
 
-class Drawing : public ::testing::Test {
+// Every pixel test runs on both contexts the renderer serves.
+enum class Context { Gl33, Es30 };
+
+void PrintTo(Context c, std::ostream* os) {
+    *os << (c == Context::Gl33 ? "OpenGL 3.3 core" : "OpenGL ES 3.0");
+}
+
+class Drawing : public ::testing::TestWithParam<Context> {
 protected:
-    void SetUp() override { open_window(false); }
+    void SetUp() override { open_window(GetParam() == Context::Es30); }
 
     void open_window(bool gles) {
         engine::sdl::WindowOptions o;
@@ -54,6 +61,7 @@ protected:
         }
         engine::gfx::RendererOptions ro;
         ro.gles = gles;
+        ro.font_path = BB_ASSETS_DIR "/fonts/DejaVuSans.ttf";
         ASSERT_TRUE(renderer.init(kW, kH, &error, ro)) << error;
         renderer.set_present(false);
         auto& rs = world->render_settings();
@@ -124,7 +132,7 @@ UiDrawItem ui_quad(Vec2 a, Vec2 b, Color c, const char* sprite = "",
     return it;
 }
 
-TEST_F(Drawing, ARedBoxIsRedAtTheCentre) {
+TEST_P(Drawing, ARedBoxIsRedAtTheCentre) {
     shape("box", {0, 0, 0}, {2, 2, 2}, {1.0f, 0.0f, 0.0f, 1.0f});
     draw();
     Pixel p = centre();
@@ -135,7 +143,7 @@ TEST_F(Drawing, ARedBoxIsRedAtTheCentre) {
     EXPECT_EQ(corner.luma(), 0) << "the clear colour around it";
 }
 
-TEST_F(Drawing, ALitBoxIsBrighterOnItsSunnySide) {
+TEST_P(Drawing, ALitBoxIsBrighterOnItsSunnySide) {
     auto* box = shape("box", {0, 0, 0}, {2, 2, 2}, {0.8f, 0.1f, 0.1f, 1.0f}, "standard");
     draw();
     Pixel lit = centre();
@@ -149,7 +157,7 @@ TEST_F(Drawing, ALitBoxIsBrighterOnItsSunnySide) {
     EXPECT_GT(dark.r, 20) << "but the ambient light it has";
 }
 
-TEST_F(Drawing, AMirroredBoxShowsItsOutsideLitTheSameWay) {
+TEST_P(Drawing, AMirroredBoxShowsItsOutsideLitTheSameWay) {
     auto* box = shape("box", {0, 0, 0}, {2, 2, 2}, {0.8f, 0.8f, 0.8f, 1.0f}, "standard");
     world->render_settings().light_direction = {0.3f, -0.4f, 1.0f};
     draw();
@@ -159,7 +167,7 @@ TEST_F(Drawing, AMirroredBoxShowsItsOutsideLitTheSameWay) {
     EXPECT_NEAR(centre().luma(), plain.luma(), 3);
 }
 
-TEST_F(Drawing, FogShiftsAFarBoxTowardTheFogColour) {
+TEST_P(Drawing, FogShiftsAFarBoxTowardTheFogColour) {
     auto& rs = world->render_settings();
     rs.fog_color = {0.0f, 1.0f, 0.0f, 1.0f};
     rs.fog_start_distance = 10.0f;
@@ -183,7 +191,7 @@ TEST_F(Drawing, FogShiftsAFarBoxTowardTheFogColour) {
     EXPECT_LE(centre().g, 5);
 }
 
-TEST_F(Drawing, ShadowsFallWhereTheLightIsBlocked) {
+TEST_P(Drawing, ShadowsFallWhereTheLightIsBlocked) {
     auto& rs = world->render_settings();
     rs.light_direction = {1.0f, -1.0f, 0.0f};
     world->set_quality_level(1);
@@ -201,7 +209,24 @@ TEST_F(Drawing, ShadowsFallWhereTheLightIsBlocked) {
     EXPECT_NEAR(at_world({3.0f, 0.0f, 0.0f}).luma(), at_world({-3.0f, 0.0f, 0.0f}).luma(), 6);
 }
 
-TEST_F(Drawing, TheDissolveCutOffRemovesTheObjectWithAGlowingEdge) {
+TEST_P(Drawing, AShadowGoesWithItsLastCaster) {
+    auto& rs = world->render_settings();
+    rs.light_direction = {1.0f, -1.0f, 0.0f};
+    world->set_quality_level(1);
+    cam->set_local_position({0.0f, 20.0f, 0.0f});
+    cam->set_local_euler({90.0f, 0.0f, 0.0f});
+    shape("plane", {0, 0, 0}, {1, 1, 1}, {0.9f, 0.9f, 0.9f, 1.0f}, "standard")->cast_shadows = false;
+    auto* blocker = shape("box", {0, 3, 0}, {1.5f, 1.5f, 1.5f}, {0.9f, 0.9f, 0.9f, 1.0f}, "standard");
+    draw();
+    ASSERT_LT(at_world({3.0f, 0.0f, 0.0f}).luma(), at_world({-3.0f, 0.0f, 0.0f}).luma() * 7 / 10);
+    // With no caster left nothing is drawn into the shadow map this frame; what it held is not this
+    // frame's shadow.
+    blocker->cast_shadows = false;
+    draw();
+    EXPECT_NEAR(at_world({3.0f, 0.0f, 0.0f}).luma(), at_world({-3.0f, 0.0f, 0.0f}).luma(), 6);
+}
+
+TEST_P(Drawing, TheDissolveCutOffRemovesTheObjectWithAGlowingEdge) {
     auto* r = shape("box", {0, 0, 0}, {3, 3, 3}, {1.0f, 0.0f, 0.0f, 1.0f}, "dissolve");
     r->dissolve_edge = {0.0f, 1.0f, 0.0f, 1.0f};
     draw();
@@ -227,7 +252,7 @@ TEST_F(Drawing, TheDissolveCutOffRemovesTheObjectWithAGlowingEdge) {
     EXPECT_GT(edge, 0) << "the cut's edge glows";
 }
 
-TEST_F(Drawing, ParticlesAreDrawnAsCameraFacingBillboards) {
+TEST_P(Drawing, ParticlesAreDrawnAsCameraFacingBillboards) {
     auto* fx = world.object("Fx");
     auto* ps = fx->add_component<engine::ParticleSystem>();
     ps->play_on_enable = false;
@@ -253,13 +278,13 @@ TEST_F(Drawing, ParticlesAreDrawnAsCameraFacingBillboards) {
     EXPECT_GT(centre().g, 200);
 }
 
-TEST_F(Drawing, TransparentObjectsBlendWithWhatIsBehind) {
+TEST_P(Drawing, TransparentObjectsBlendWithWhatIsBehind) {
     shape("box", {0, 0, 0}, {2, 2, 2}, {1.0f, 0.0f, 0.0f, 0.5f});
     draw();
     EXPECT_NEAR(centre().r, 128, 6);
 }
 
-TEST_F(Drawing, UiTextIsDrawnInsideItsRectangle) {
+TEST_P(Drawing, UiTextIsDrawnInsideItsRectangle) {
     UiDrawList ui;
     UiDrawItem t;
     t.kind = UiDrawItem::Kind::Text;
@@ -284,7 +309,7 @@ TEST_F(Drawing, UiTextIsDrawnInsideItsRectangle) {
     EXPECT_EQ(lit_outside, 0);
 }
 
-TEST_F(Drawing, UiFillsShowTheirPart) {
+TEST_P(Drawing, UiFillsShowTheirPart) {
     const Color white{1, 1, 1, 1};
     UiDrawList h;
     h.items.push_back(ui_quad({20, 20}, {140, 100}, white, "", engine::FillMethod::Horizontal, 0.5f));
@@ -306,7 +331,7 @@ TEST_F(Drawing, UiFillsShowTheirPart) {
     EXPECT_EQ(at(100, 80).luma(), 0);
 }
 
-TEST_F(Drawing, UiSpritesAreDrawnAsTheirShapesInListOrder) {
+TEST_P(Drawing, UiSpritesAreDrawnAsTheirShapesInListOrder) {
     UiDrawList ui;
     ui.items.push_back(ui_quad({20, 0}, {140, 120}, {1, 0, 0, 1}, "circle"));
     ui.items.push_back(ui_quad({70, 50}, {90, 70}, {0, 0, 1, 1}));
@@ -317,7 +342,7 @@ TEST_F(Drawing, UiSpritesAreDrawnAsTheirShapesInListOrder) {
     EXPECT_EQ(centre().r, 0);
 }
 
-TEST_F(Drawing, WithoutACameraOnlyTheUiIsDrawnOverTheFogColour) {
+TEST_P(Drawing, WithoutACameraOnlyTheUiIsDrawnOverTheFogColour) {
     world->render_settings().fog_color = {0.0f, 0.0f, 1.0f, 1.0f};
     shape("box", {0, 0, 0}, {2, 2, 2}, {1.0f, 0.0f, 0.0f, 1.0f});
     camera->set_enabled(false);
@@ -330,7 +355,7 @@ TEST_F(Drawing, WithoutACameraOnlyTheUiIsDrawnOverTheFogColour) {
     EXPECT_EQ(renderer.stats().instances, 0u);
 }
 
-TEST_F(Drawing, EveryQualityLevelDrawsTheScene) {
+TEST_P(Drawing, EveryQualityLevelDrawsTheScene) {
     shape("box", {0, 0, 0}, {2, 2, 2}, {1.0f, 0.0f, 0.0f, 1.0f});
     for (int level : {0, 1, 2, 3, -1, 9}) {
         world->set_quality_level(level);
@@ -340,7 +365,7 @@ TEST_F(Drawing, EveryQualityLevelDrawsTheScene) {
     }
 }
 
-TEST_F(Drawing, MultisamplingSmoothsEdges) {
+TEST_P(Drawing, MultisamplingSmoothsEdges) {
     auto* box = shape("box", {0, 0, 0}, {2, 2, 2}, {1.0f, 1.0f, 1.0f, 1.0f});
     box->object()->set_local_euler({0.0f, 0.0f, 30.0f});
     auto partial = [&] {
@@ -358,7 +383,7 @@ TEST_F(Drawing, MultisamplingSmoothsEdges) {
     EXPECT_GT(partial(), hard + 20);
 }
 
-TEST_F(Drawing, ThousandsOfObjectsTakeAFewDozenDrawCalls) {
+TEST_P(Drawing, ThousandsOfObjectsTakeAFewDozenDrawCalls) {
     const char* materials[] = {"standard", "unlit", "glow", "dissolve"};
     for (int m = 0; m < 10; ++m) {
         renderer.meshes().add("block" + std::to_string(m), engine::gfx::make_box());
@@ -390,7 +415,7 @@ TEST_F(Drawing, ThousandsOfObjectsTakeAFewDozenDrawCalls) {
     EXPECT_LT(s.draw_calls, 60);
 }
 
-TEST_F(Drawing, FramesFollowTheRequestedSize) {
+TEST_P(Drawing, FramesFollowTheRequestedSize) {
     shape("box", {0, 0, 0}, {2, 2, 2}, {1.0f, 0.0f, 0.0f, 1.0f});
     draw({}, 64, 48);
     EXPECT_EQ(pw, 64);
@@ -400,7 +425,7 @@ TEST_F(Drawing, FramesFollowTheRequestedSize) {
     EXPECT_EQ(pw, 1) << "a minimised window still gets a valid target";
 }
 
-TEST_F(Drawing, ScreenshotsArePngFilesAndFailuresAreLogged) {
+TEST_P(Drawing, ScreenshotsArePngFilesAndFailuresAreLogged) {
     std::string path =
         (std::filesystem::temp_directory_path() / ("bb_shot_" + std::to_string(::getpid()) + ".png"))
             .string();
@@ -418,12 +443,7 @@ TEST_F(Drawing, ScreenshotsArePngFilesAndFailuresAreLogged) {
     EXPECT_TRUE(world.logged_containing("/nonexistent_dir/shot.png"));
 }
 
-class DrawingEs : public Drawing {
-protected:
-    void SetUp() override { open_window(true); }
-};
-
-TEST_F(DrawingEs, TheSameShadersRunOnOpenGlEs3) {
+TEST_P(Drawing, FogMultisamplingAndUiTogether) {
     world->render_settings().fog = true;
     world->set_quality_level(2);
     shape("box", {0, 0, 0}, {2, 2, 2}, {1.0f, 0.0f, 0.0f, 1.0f});
@@ -433,5 +453,24 @@ TEST_F(DrawingEs, TheSameShadersRunOnOpenGlEs3) {
     EXPECT_GE(centre().r, 240);
     EXPECT_GT(at(10, 10).luma(), 250);
 }
+
+TEST_P(Drawing, RenderTargetsAtAPhoneSizeStayWithinBudgetAtEveryLevel) {
+    shape("box", {0, 0, 0}, {2, 2, 2}, {1.0f, 0.0f, 0.0f, 1.0f}, "standard");
+    const size_t pixels = 2400u * 1080u;
+    size_t previous = 0;
+    for (int level = 0; level <= 3; ++level) {
+        world->set_quality_level(level);
+        draw({}, 2400, 1080);
+        const size_t bytes = renderer.stats().target_bytes;
+        EXPECT_LE(bytes, 64u * 1024u * 1024u) << "level " << level;
+        // At the least a colour and a depth value per pixel, or the count misses a target.
+        EXPECT_GE(bytes, pixels * 8u) << "level " << level;
+        EXPECT_GE(bytes, previous) << "level " << level << " costs less memory than the one below";
+        previous = bytes;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, Drawing, ::testing::Values(Context::Gl33, Context::Es30),
+                         [](const auto& info) { return info.param == Context::Gl33 ? "Gl33" : "Es30"; });
 
 } // namespace

@@ -145,7 +145,7 @@ TEST(UiGeometry, AnUnknownSpriteIsPlainWithOneWarning) {
 TEST(UiGeometry, TextsBecomeGlyphQuadsBetweenTheirNeighbours) {
     engine::gfx::Font font;
     std::string error;
-    ASSERT_TRUE(font.load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", error)) << error;
+    ASSERT_TRUE(font.load(BB_ASSETS_DIR "/fonts/DejaVuSans.ttf", error)) << error;
     UiDrawList list;
     list.items.push_back(quad({0, 0}, {200, 50}, {0, 0, 1, 1}));
     list.items.push_back(text("Go go", {0, 0}, {200, 50}));

@@ -37,6 +37,28 @@ TEST(SceneFilesByName, RegisteredScenesReplaceEachOther) {
     EXPECT_EQ(world->roots().size(), 2u);
 }
 
+// A phone's package cannot be listed, so only what the build's manifest lists is a scene.
+TEST(SceneFilesByName, ScenesAreFoundThroughTheManifestOnly) {
+    TempAssets assets;
+    assets.write("scenes/Listed.json", R"({"objects": [{"name": "A"}]})");
+    assets.write("scenes/deeper/Nested.json", R"({"objects": [{"name": "B"}]})");
+    // Present on disk but not listed: written behind the manifest's back.
+    std::ofstream(assets.root() + "/scenes/Unlisted.json") << R"({"objects": []})";
+    TestWorld world;
+    auto& files = world->system<SceneFiles>();
+    files.set_asset_root(assets.root());
+    EXPECT_EQ(files.register_scenes(), 1);
+    EXPECT_TRUE(world->has_scene("Listed"));
+    EXPECT_FALSE(world->has_scene("Unlisted"));
+    EXPECT_FALSE(world->has_scene("Nested"));
+
+    TestWorld bare;
+    auto& none = bare->system<SceneFiles>();
+    none.set_asset_root(assets.root() + "/scenes");
+    EXPECT_EQ(none.register_scenes(), 0);
+    EXPECT_TRUE(bare.logged_containing("no manifest")) << "a folder without one says why nothing loads";
+}
+
 TEST(SceneFilesCheck, ValidateAssetsNamesEveryFileThatDoesNotLoad) {
     TempAssets assets;
     assets.write("scenes/Good.json", R"({"objects": [{"name": "A", "components": [

@@ -71,6 +71,8 @@ void TempAssets::write(const std::string& relative, const std::string& text) con
     const auto path = std::filesystem::path(root_) / relative;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+    // Listed as the build lists what it copies, so scenes are found by name.
+    std::ofstream(std::filesystem::path(root_) / "manifest.txt", std::ios::app) << relative << "\n";
 }
 
 } // namespace scene_io_tests

@@ -81,7 +81,7 @@ public:
     TempAssets& operator=(const TempAssets&) = delete;
 
     const std::string& root() const { return root_; }
-    // Writes `text` to root/relative, creating folders.
+    // Writes `text` to root/relative, creating folders, and lists it in the manifest.
     void write(const std::string& relative, const std::string& text) const;
 
 private:
