@@ -1,5 +1,6 @@
 // The executable run headless, as a player or CI would: autoplay, revive, spawn points, replay, bad data.
 #include "engine/core/prefs.h"
+#include "exe_command.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +41,14 @@ GameRun run_game(const std::vector<std::string>& args, const std::vector<std::st
         for (const auto& kv : env) {
             ::putenv(const_cast<char*>(kv.c_str()));
         }
+        std::vector<std::string> copy = bbtest::exe_command(BB_EXE);
+        copy.insert(copy.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        std::string exe = BB_EXE;
-        argv.push_back(exe.data());
-        std::vector<std::string> copy = args;
         for (auto& a : copy) {
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
-        ::execv(exe.c_str(), argv.data());
+        ::execv(copy[0].c_str(), argv.data());
         std::_Exit(127);
     }
     int status = 0;
