@@ -152,6 +152,9 @@ struct PhysicsInternals {
 
     // [Fragments]
     void grow_fragments(size_t count);
+    // Frees the trailing slots no fragment uses; returns how many went.
+    size_t trim_fragments();
+    void list_free_fragments();
     void park(uint32_t slot);
     void age_fragments(float dt);
     void read_fragments();
@@ -197,6 +200,9 @@ struct PhysicsInternals {
     std::vector<FragmentState> fragment_states;
     std::vector<uint32_t> free_fragments;
     size_t fragments_alive = 0;
+    // Slots made after a trim start above every generation the trimmed ones reached, so a handle
+    // to a trimmed slot never names its successor.
+    uint32_t trimmed_generation = 0;
 
     mutable std::vector<uint32_t> scratch; // candidates of the queries
     mutable btSphereShape query_sphere{1.0f};

@@ -168,4 +168,31 @@ TEST_F(FragmentTest, AFullPoolRecyclesTheFragmentNearestItsEnd) {
     EXPECT_EQ(extra.slot, first.slot);
 }
 
+TEST_F(FragmentTest, ALowMemoryWarningGivesBackTheFreeSlotsBehindTheLastLiveOne) {
+    physics().reserve_fragments(64);
+    std::vector<FragmentHandle> handles;
+    burst(handles, 10, 10.0f, Vec3(0.0f, 50.0f, 0.0f));
+    for (size_t i = 0; i < handles.size(); ++i) {
+        if (i != 4) {
+            physics().release_fragment(handles[i]);
+        }
+    }
+    const FragmentHandle stale = handles[7];
+    world->release_memory();
+    EXPECT_TRUE(world.logged("engine: low memory, dropped 59 pooled or cached item(s)"));
+    EXPECT_EQ(physics().fragment_capacity(), 5u);
+    EXPECT_TRUE(physics().fragment_alive(handles[4]));
+    fixed_steps(5);
+
+    // The pool grows back on demand; a handle to a slot that went never names the new one.
+    burst(handles, 10, 10.0f, Vec3(0.0f, 50.0f, 0.0f));
+    EXPECT_EQ(physics().fragments_alive(), 11u);
+    ASSERT_GT(physics().fragment_capacity(), stale.slot);
+    EXPECT_FALSE(physics().fragment_alive(stale));
+    // Slots 0 to 10 are taken now; the rest of the regrown block goes.
+    world->release_memory();
+    EXPECT_TRUE(world.logged("engine: low memory, dropped 10 pooled or cached item(s)"));
+    EXPECT_EQ(physics().fragment_capacity(), 11u);
+}
+
 } // namespace
