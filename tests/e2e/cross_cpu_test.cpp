@@ -52,12 +52,12 @@ std::vector<std::string> outcome_lines(const std::string& out) {
     return lines;
 }
 
-struct Run {
+struct GameRun {
     hardening::RunResult result;
     std::vector<Sample> path;
 };
 
-Run autoplay(const std::string& exe, int seed, const std::string& name) {
+GameRun autoplay(const std::string& exe, int seed, const std::string& name) {
     const std::string dir = hardening::fresh_dir(name);
     const fs::path trace = fs::path(dir) / "trace.txt";
     hardening::RunRequest req;
@@ -65,7 +65,7 @@ Run autoplay(const std::string& exe, int seed, const std::string& name) {
     req.args = {"--headless", "--autoplay", "--seed",  std::to_string(seed),
                 "--data-dir", dir,          "--trace", trace.string()};
     req.timeout_seconds = 1500;
-    Run r;
+    GameRun r;
     r.result = hardening::run_game(req);
     r.path = read_trace(trace);
     return r;
@@ -75,8 +75,8 @@ class CrossCpu : public ::testing::TestWithParam<int> {};
 
 TEST_P(CrossCpu, AutoplayOutcomeAndCreaturePathMatchTheHostBuild) {
     const int seed = GetParam();
-    const Run host = autoplay(BB_REFERENCE_EXE, seed, "host_" + std::to_string(seed));
-    const Run target = autoplay("", seed, "target_" + std::to_string(seed));
+    const GameRun host = autoplay(BB_REFERENCE_EXE, seed, "host_" + std::to_string(seed));
+    const GameRun target = autoplay("", seed, "target_" + std::to_string(seed));
     ASSERT_EQ(host.result.exit_code, 0) << host.result.out << host.result.err;
     ASSERT_EQ(target.result.exit_code, 0) << target.result.out << target.result.err;
 

@@ -1,5 +1,5 @@
 // The command line that starts the game under test: the executable, behind the emulator when the suite
-// was cross-built (the launcher comes in BB_EXE_LAUNCHER as a ';'-separated list, CMake's own form).
+// was cross-built (the launcher comes in BB_EXE_LAUNCHER, its words joined by '|').
 #pragma once
 
 #include <string>
@@ -17,7 +17,7 @@ inline std::vector<std::string> exe_command(const std::string& exe) {
     const std::string launcher = BB_EXE_LAUNCHER;
     size_t start = 0;
     while (start < launcher.size()) {
-        const size_t end = launcher.find(';', start);
+        const size_t end = launcher.find('|', start);
         const std::string word =
             launcher.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!word.empty()) {
