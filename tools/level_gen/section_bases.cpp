@@ -133,8 +133,12 @@ struct BaseBuilder {
             place(spot, {l.x / scale.x, -height * 0.5 / scale.y, l.z / scale.z});
             resize(spot, {1.0 / scale.x, 1.0 / scale.y, 1.0 / scale.z});
             add_component(spot, "DisAbleTrees");
-            add_child(spot, tree_model("Tree", b.rng.chance(0.3), b.rng.uniform(0.7, 1.0),
-                                       shade(kYoungLeaf, b.rng.uniform(0.9, 1.1))));
+            // One draw per statement: the order of a call's arguments is the compiler's choice, and
+            // differs between CPUs.
+            const Rgb leaf = shade(kYoungLeaf, b.rng.uniform(0.9, 1.1));
+            const double size = b.rng.uniform(0.7, 1.0);
+            const bool pine = b.rng.chance(0.3);
+            add_child(spot, tree_model("Tree", pine, size, leaf));
             explod(s)["Trees"].push_back(tmpl(b.desc.tree_template));
             explod(s)["TreePostion"].push_back(ref_to(id));
             add_child(s, std::move(spot));
@@ -524,21 +528,23 @@ Json section_regrowth(Build& b) {
             const double a = b.rng.uniform(0.0, 2.0 * kPi);
             const double r = (base.radius + 3.0) * std::sqrt(b.rng.uniform(0.0, 1.0));
             const double s = b.rng.uniform(0.35, 0.6);
-            add_child(g, shape("Flower", "sphere", {pmath::sin(a) * r, 0.2, pmath::cos(a) * r}, {s, s * 0.6, s},
-                               color(petals[b.rng.range(0, 3)]), "standard", false));
+            add_child(g, shape("Flower", "sphere", {pmath::sin(a) * r, 0.2, pmath::cos(a) * r},
+                               {s, s * 0.6, s}, color(petals[b.rng.range(0, 3)]), "standard", false));
         }
         for (int i = 0; i < static_cast<int>(base.radius * 0.6); ++i) {
             const double a = b.rng.uniform(0.0, 2.0 * kPi);
             const double r = (base.radius + 2.0) * std::sqrt(b.rng.uniform(0.0, 1.0));
             const double s = b.rng.uniform(1.2, 2.2);
-            add_child(g, shape("Bush", "sphere", {pmath::sin(a) * r, s * 0.3, pmath::cos(a) * r}, {s, s * 0.8, s},
-                               color(shade(kYoungLeaf, b.rng.uniform(0.7, 0.95)))));
+            add_child(g, shape("Bush", "sphere", {pmath::sin(a) * r, s * 0.3, pmath::cos(a) * r},
+                               {s, s * 0.8, s}, color(shade(kYoungLeaf, b.rng.uniform(0.7, 0.95)))));
         }
         for (int i = 0; i < static_cast<int>(base.radius * 0.5); ++i) {
             const double a = b.rng.uniform(0.0, 2.0 * kPi);
             const double r = base.radius * std::sqrt(b.rng.uniform(0.05, 1.0));
-            Json t = tree_model("Tree", b.rng.chance(0.3), b.rng.uniform(0.9, 1.3),
-                                shade(kYoungLeaf, b.rng.uniform(0.85, 1.1)));
+            const Rgb leaf = shade(kYoungLeaf, b.rng.uniform(0.85, 1.1));
+            const double size = b.rng.uniform(0.9, 1.3);
+            const bool pine = b.rng.chance(0.3);
+            Json t = tree_model("Tree", pine, size, leaf);
             place(t, {pmath::sin(a) * r, 0.0, pmath::cos(a) * r});
             add_child(g, std::move(t));
         }
