@@ -134,9 +134,10 @@ TEST_F(FragmentTest, ThousandsOverASessionAllocateNothingAfterWarmUp) {
     std::vector<FragmentHandle> handles;
     handles.reserve(400);
     long counted = 0;
-    for (int round = 0; round < 6; ++round) {
-        // Two rounds to warm up what Bullet keeps between steps (pair caches, contact pools).
-        if (round == 2) {
+    for (int round = 0; round < 8; ++round) {
+        // Four rounds, each burst twice, to warm up what Bullet keeps between steps (pair caches, contact
+        // pools): on arm64 its arrays reach their high-water mark only in the second round of a burst.
+        if (round == 4) {
             g_allocations = 0;
             g_counting = true;
         }
