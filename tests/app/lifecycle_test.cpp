@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -28,7 +30,8 @@ protected:
             GTEST_SKIP() << "no display can be opened (" << error
                          << "); scripts/test runs these under xvfb-run";
         }
-        prefs_path = ::testing::TempDir() + "bb_lifecycle_prefs.json";
+        // ctest runs each case in a process of its own, side by side: one file each.
+        prefs_path = ::testing::TempDir() + "bb_lifecycle_prefs_" + std::to_string(::getpid()) + ".json";
         std::remove(prefs_path.c_str());
         world->prefs().set_path(prefs_path);
         window.attach_input(world.engine());

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -99,7 +101,8 @@ TEST_F(WindowTest, LosingFocusTellsTheEngineAndReleasesHeldKeys) {
 }
 
 TEST_F(WindowTest, GoingToTheBackgroundSavesTheStoreAndComingBackRefocuses) {
-    const std::string path = ::testing::TempDir() + "bb_window_background_prefs.json";
+    const std::string path =
+        ::testing::TempDir() + "bb_window_background_prefs_" + std::to_string(::getpid()) + ".json";
     std::remove(path.c_str());
     world->prefs().set_path(path);
     world->prefs().set_int("SpawnPos", 2);
