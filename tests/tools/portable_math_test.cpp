@@ -49,7 +49,7 @@ TEST(PortableMath, QuadrantsAndAxesAreExact) {
 }
 
 // A digest of the bits of many results, taken on x86-64. Run on another CPU (scripts/test-arm64) it shows
-// the level generator's arithmetic is the same there; the C library's functions fail this.
+// the level generator's arithmetic is the same there; the C library's hypot fails this.
 TEST(PortableMath, ResultsHaveTheSameBitsOnEveryCpu) {
     uint64_t digest = 1469598103934665603ull;
     auto mix = [&](double v) { digest = (digest ^ bits(v)) * 1099511628211ull; };
