@@ -8,9 +8,10 @@ namespace {
 using app::parse_options;
 
 TEST(Options, AcceptsEveryFlag) {
-    auto r = parse_options({"--headless", "--frames", "600", "--autoplay=die", "--seed", "7", "--data-dir", "/tmp/d",
-                            "--scene", "Gameplay", "--screenshot", "s.png", "--record", "r.log", "--dump", "-f",
-                            "-s", "1280x720"});
+    auto r = parse_options(
+        {"--headless", "--frames", "600",      "--autoplay=die", "--seed",  "7",        "--data-dir",
+         "/tmp/d",     "--scene",  "Gameplay", "--screenshot",   "s.png",   "--record", "r.log",
+         "--dump",     "-f",       "-s",       "1280x720",       "--trace", "t.txt"});
     ASSERT_EQ(r.error, "");
     const auto& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -21,6 +22,7 @@ TEST(Options, AcceptsEveryFlag) {
     EXPECT_EQ(o.data_dir, "/tmp/d");
     EXPECT_EQ(o.scene, "Gameplay");
     EXPECT_EQ(o.record, "r.log");
+    EXPECT_EQ(o.trace, "t.txt");
     EXPECT_TRUE(o.dump);
     EXPECT_EQ(o.window_mode, app::WindowMode::Fullscreen);
     EXPECT_EQ(o.width, 1280);
@@ -45,6 +47,7 @@ TEST(Options, RejectsBadFlagsWithTheFlagNamed) {
         {{"--bogus"}, "--bogus"},
         {{"--record", "a", "--replay", "b"}, "--record"},
         {{"--data-dir="}, "--data-dir"},
+        {{"--trace"}, "--trace"},
     };
     for (const auto& c : cases) {
         auto r = parse_options(c.args);
