@@ -58,6 +58,17 @@ void start_log(const Options& o, const std::string& data_dir) {
     }
 }
 
+// One line per second of game time: the second and the creature's position, or "-" while it is gone.
+void write_trace_line(std::FILE* f, engine::Engine& engine, long long second) {
+    engine::SceneObject* creature = engine.find_first_with_tag("Player");
+    if (creature && creature->active_in_scene()) {
+        const engine::Vec3 p = creature->position();
+        std::fprintf(f, "%lld %.4f %.4f %.4f\n", second, p.x, p.y, p.z);
+    } else {
+        std::fprintf(f, "%lld -\n", second);
+    }
+}
+
 } // namespace
 
 std::string resolve_data_dir(const Options& options) {
@@ -229,6 +240,16 @@ int run(const Options& options) {
         }
     }
 
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, &std::fclose);
+    if (!o.trace.empty()) {
+        trace.reset(std::fopen(o.trace.c_str(), "w"));
+        if (!trace) {
+            std::fprintf(stderr, "basebreaker: cannot write the trace file %s\n", o.trace.c_str());
+            return kExitBadArguments;
+        }
+    }
+    double next_trace_second = 0.0;
+
     std::unique_ptr<Autoplay> autoplay;
     if (o.autoplay != AutoplayMode::Off && o.replay.empty()) {
         autoplay = std::make_unique<Autoplay>(o.autoplay == AutoplayMode::Die);
@@ -311,6 +332,10 @@ int run(const Options& options) {
             if (stop_on_load_error) {
                 exit_code = kExitSceneLoad;
             }
+        }
+        if (trace && engine.time().game_time >= next_trace_second) {
+            write_trace_line(trace.get(), engine, static_cast<long long>(next_trace_second));
+            next_trace_second += 1.0;
         }
         if (services && services->quit_requested) {
             break;

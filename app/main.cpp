@@ -2,6 +2,11 @@
 #include "app/game_app.h"
 #include "app/options.h"
 
+#if BB_HAVE_WINDOW
+// On a phone this renames main to SDL_main, which SDL's activity calls; on a desktop it changes nothing.
+#include <SDL_main.h>
+#endif
+
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -119,6 +119,10 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             if (!value(o.replay)) {
                 return r;
             }
+        } else if (arg == "--trace") {
+            if (!value(o.trace)) {
+                return r;
+            }
         } else if (arg == "--dump") {
             o.dump = true;
         } else if (arg == "-f" || arg == "--fullscreen") {
@@ -171,6 +175,7 @@ std::string usage_text() {
            "  --screenshot FILE   write the last frame as a PNG\n"
            "  --record FILE       write every frame's input to FILE\n"
            "  --replay FILE       play back a recorded run\n"
+           "  --trace FILE        write the creature's position every second of game time to FILE\n"
            "  --dump              print the loaded scene and exit\n"
            "  -f, --fullscreen    start in fullscreen (F11 toggles)\n"
            "  -w, --windowed      start in a window\n"

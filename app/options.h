@@ -23,6 +23,8 @@ struct Options {
     std::string record;
     std::string replay;
     bool dump = false;
+    // The creature's position once a second of game time, for comparing runs across builds and CPUs.
+    std::string trace;
     WindowMode window_mode = WindowMode::Default;
     int width = 0;
     int height = 0;

@@ -964,8 +964,14 @@ void Engine::set_focus(bool focused) {
     }
 }
 
-void Engine::shutdown() {
-    prefs_.save();
+void Engine::release_memory() {
+    size_t dropped = 0;
+    for (auto& system : systems_) {
+        dropped += system->on_low_memory();
+    }
+    log("engine: low memory, dropped " + std::to_string(dropped) + " pooled or cached item(s)");
 }
+
+void Engine::shutdown() { prefs_.save(); }
 
 } // namespace engine

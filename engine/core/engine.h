@@ -37,6 +37,9 @@ public:
     virtual void on_object_removed(SceneObject& obj) { (void)obj; }
     // A scene load replaced the scene.
     virtual void on_scene_loaded() {}
+    // The system is short of memory: drop what can be made again on demand; returns how many caches or
+    // pooled items went.
+    virtual size_t on_low_memory() { return 0; }
 };
 
 // Told of every transform change of an object whose watch slot is set (physics keeps its list of
@@ -152,6 +155,9 @@ public:
     void set_focus(bool focused);
     bool focused() const { return focused_; }
     void add_focus_listener(std::function<void(bool)> fn) { focus_listeners_.push_back(std::move(fn)); }
+    // The system asks for memory back (a phone's low-memory warning): every system drops what it can
+    // rebuild, and one log line says how much went.
+    void release_memory();
     // Saves the store; the app calls it on quit.
     void shutdown();
 

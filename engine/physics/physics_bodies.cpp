@@ -229,8 +229,26 @@ void PhysicsInternals::grow_fragments(size_t count) {
         world.addRigidBody(f.rb.get(), kGroupFragment, kFragmentMask);
         fragment_slots.push_back(std::move(f));
         fragment_states.emplace_back();
+        fragment_states.back().generation = trimmed_generation;
         park(slot);
     }
+    list_free_fragments();
+}
+
+size_t PhysicsInternals::trim_fragments() {
+    size_t dropped = 0;
+    while (!fragment_slots.empty() && !fragment_states.back().alive) {
+        world.removeRigidBody(fragment_slots.back().rb.get());
+        trimmed_generation = std::max(trimmed_generation, fragment_states.back().generation + 1);
+        fragment_slots.pop_back();
+        fragment_states.pop_back();
+        ++dropped;
+    }
+    list_free_fragments();
+    return dropped;
+}
+
+void PhysicsInternals::list_free_fragments() {
     // Free slots are taken from the back: keep the lowest slots first in line.
     free_fragments.clear();
     for (uint32_t i = static_cast<uint32_t>(fragment_slots.size()); i-- > 0;) {
@@ -290,6 +308,10 @@ void PhysicsInternals::read_fragments() {
         s.rotation = from_bt(t.getRotation());
         s.sleeping = !rb.isActive();
     }
+}
+
+size_t PhysicsWorld::on_low_memory() {
+    return in_->trim_fragments();
 }
 
 void PhysicsWorld::reserve_fragments(size_t count) {

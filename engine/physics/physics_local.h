@@ -155,6 +155,9 @@ struct PhysicsInternals final : TransformWatcher {
 
     // [Fragments]
     void grow_fragments(size_t count);
+    // Frees the trailing slots no fragment uses; returns how many went.
+    size_t trim_fragments();
+    void list_free_fragments();
     void park(uint32_t slot);
     void age_fragments(float dt);
     void read_fragments();
@@ -200,6 +203,9 @@ struct PhysicsInternals final : TransformWatcher {
     std::vector<FragmentState> fragment_states;
     std::vector<uint32_t> free_fragments;
     size_t fragments_alive = 0;
+    // Slots made after a trim start above every generation the trimmed ones reached, so a handle
+    // to a trimmed slot never names its successor.
+    uint32_t trimmed_generation = 0;
 
     mutable std::vector<uint32_t> scratch;     // candidates of the queries
     mutable std::vector<uint32_t> ray_scratch; // colliders a ray's bounds meet

@@ -94,6 +94,8 @@ public:
     void on_fixed_step(float dt) override;
     void on_object_removed(SceneObject& obj) override;
     void on_scene_loaded() override;
+    // Gives back the free fragment slots at the end of the pool; the pool grows again when needed.
+    size_t on_low_memory() override;
 
     // [Queries]
     // The nearest hit along the ray within `max_distance`; false when nothing is hit.

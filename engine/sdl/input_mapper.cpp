@@ -28,6 +28,7 @@ std::string key_name(int32_t code) {
     case SDLK_RETURN:
         return "return";
     case SDLK_ESCAPE:
+    case SDLK_AC_BACK: // a phone's back button: pause, close the topmost panel, leave the editor
         return "escape";
     case SDLK_BACKSPACE:
         return "backspace";
@@ -195,7 +196,7 @@ void InputMapper::update_stick(Input& input) {
     input.set_stick(best);
 }
 
-int InputMapper::touch_pointer(int64_t finger, bool create) {
+int InputMapper::touch_pointer(Finger finger, bool create) {
     auto it = fingers_.find(finger);
     if (it != fingers_.end()) {
         return it->second;
@@ -247,7 +248,8 @@ void InputMapper::handle(const SDL_Event& e, Input& input) {
         }
         std::string name = key_name(e.key.keysym.sym);
         if (!name.empty()) {
-            hold(input, name, kKeyboard, e.type == SDL_KEYDOWN);
+            const int64_t source = e.key.keysym.sym == SDLK_AC_BACK ? kBackButton : kKeyboard;
+            hold(input, name, source, e.type == SDL_KEYDOWN);
         }
         return;
     }
@@ -288,7 +290,12 @@ void InputMapper::handle(const SDL_Event& e, Input& input) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-        int id = touch_pointer(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+        // Touches SDL made up from the mouse: the mouse is pointer 0 already.
+        if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) {
+            return;
+        }
+        const Finger finger{e.tfinger.touchId, e.tfinger.fingerId};
+        int id = touch_pointer(finger, e.type == SDL_FINGERDOWN);
         if (id < 0) {
             return;
         }
@@ -297,7 +304,7 @@ void InputMapper::handle(const SDL_Event& e, Input& input) {
         bool down = e.type != SDL_FINGERUP;
         input.set_pointer(id, p, down);
         if (!down) {
-            fingers_.erase(e.tfinger.fingerId);
+            fingers_.erase(finger);
             lifted_.push_back(id);
         }
         return;

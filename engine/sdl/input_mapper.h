@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 union SDL_Event;
@@ -46,17 +47,21 @@ private:
     // Who holds a key: the keyboard, the mouse, or a gamepad by its instance id.
     static constexpr int64_t kKeyboard = -1;
     static constexpr int64_t kMouse = -2;
+    // A phone's back button, which stands for Escape.
+    static constexpr int64_t kBackButton = -3;
 
     void hold(Input& input, const std::string& name, int64_t source, bool down);
     void release_source(Input& input, int64_t source);
     void update_stick(Input& input);
-    int touch_pointer(int64_t finger, bool create);
+    // A finger is named by its touch device and its id on that device.
+    using Finger = std::pair<int64_t, int64_t>;
+    int touch_pointer(Finger finger, bool create);
 
     Vec2 pixel_scale_{1.0f};
     Vec2 drawable_{1.0f};
     std::map<std::string, std::set<int64_t>> holders_;
     std::map<int64_t, Vec2> pads_;
-    std::map<int64_t, int> fingers_;
+    std::map<Finger, int> fingers_;
     std::vector<int> lifted_;
     bool mouse_down_ = false;
 };

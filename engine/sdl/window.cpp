@@ -63,6 +63,10 @@ bool Window::open(const WindowOptions& o, std::string* error) {
         return false;
     }
     if (!subsystems_) {
+        // Read when SDL starts, and only on phones: the back button arrives as a key (the game treats
+        // it as Escape) instead of closing the app, and the screen stays in landscape.
+        SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+        SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
             return fail("window: cannot start SDL video");
         }
@@ -182,6 +186,9 @@ void Window::pump_events(Engine& engine) {
             break;
         case SDL_APP_DIDENTERFOREGROUND:
             engine.set_focus(true);
+            break;
+        case SDL_APP_LOWMEMORY:
+            engine.release_memory();
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {

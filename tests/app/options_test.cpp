@@ -10,7 +10,7 @@ using app::parse_options;
 TEST(Options, AcceptsEveryFlag) {
     auto r = parse_options({"--headless", "--frames", "600", "--autoplay=die", "--seed", "7", "--data-dir",
                             "/tmp/d", "--scene", "Gameplay", "--record", "r.log", "--dump", "-f", "-s",
-                            "1280x720", "--gles"});
+                            "1280x720", "--gles", "--trace", "t.txt"});
     ASSERT_EQ(r.error, "");
     const auto& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -21,6 +21,7 @@ TEST(Options, AcceptsEveryFlag) {
     EXPECT_EQ(o.data_dir, "/tmp/d");
     EXPECT_EQ(o.scene, "Gameplay");
     EXPECT_EQ(o.record, "r.log");
+    EXPECT_EQ(o.trace, "t.txt");
     EXPECT_TRUE(o.dump);
     EXPECT_EQ(o.window_mode, app::WindowMode::Fullscreen);
     EXPECT_EQ(o.width, 1280);
@@ -52,6 +53,7 @@ TEST(Options, RejectsBadFlagsWithTheFlagNamed) {
         {{"--headless", "--screenshot", "s.png"}, "--screenshot"},
         {{"-s", "639x360"}, "-s"},
         {{"-s", "640x359"}, "-s"},
+        {{"--trace"}, "--trace"},
     };
     for (const auto& c : cases) {
         auto r = parse_options(c.args);

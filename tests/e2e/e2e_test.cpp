@@ -1,5 +1,6 @@
 // The executable run headless, as a player or CI would: autoplay, revive, spawn points, replay, bad data.
 #include "engine/core/prefs.h"
+#include "exe_command.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -40,15 +41,14 @@ GameRun run_game(const std::vector<std::string>& args, const std::vector<std::st
         for (const auto& kv : env) {
             ::putenv(const_cast<char*>(kv.c_str()));
         }
+        std::vector<std::string> copy = bbtest::exe_command(BB_EXE);
+        copy.insert(copy.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        std::string exe = BB_EXE;
-        argv.push_back(exe.data());
-        std::vector<std::string> copy = args;
         for (auto& a : copy) {
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
-        ::execv(exe.c_str(), argv.data());
+        ::execv(copy[0].c_str(), argv.data());
         std::_Exit(127);
     }
     int status = 0;
@@ -151,6 +151,45 @@ TEST(EndToEnd, BadFlagsExitWithTwo) {
     GameRun help = run_game({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("--autoplay"), std::string::npos);
+}
+
+TEST(EndToEnd, TraceHasASecondPerLineAndTheCreatureOnceInTheLevel) {
+    const fs::path data = fresh_dir("trace");
+    const fs::path trace = data / "trace.txt";
+    GameRun r = run_game({"--headless", "--autoplay", "--frames", "1800", "--seed", "2", "--data-dir",
+                          data.string(), "--trace", trace.string()});
+    ASSERT_EQ(r.exit_code, 1) << "stopped before the level's end" << r.err;
+    std::ifstream in(trace);
+    std::string line;
+    int expected_second = 0;
+    bool absent_first = false;
+    int present = 0;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        int second = -1;
+        std::string x;
+        words >> second >> x;
+        ASSERT_EQ(second, expected_second++) << line;
+        if (x == "-") {
+            absent_first = absent_first || present == 0;
+            EXPECT_EQ(present, 0) << "the creature stays once it is there: " << line;
+            continue;
+        }
+        double y = 0.0;
+        double z = 0.0;
+        ASSERT_TRUE(static_cast<bool>(words >> y >> z)) << line;
+        ++present;
+    }
+    EXPECT_TRUE(absent_first) << "no creature on the consent screen and in the menu";
+    EXPECT_GT(present, 5);
+    // 1800 frames at 60 a second, sampled from second 0 on (30 itself falls on the last frame or just
+    // after it).
+    EXPECT_GE(expected_second, 30);
+    EXPECT_LE(expected_second, 31);
+
+    GameRun bad = run_game({"--headless", "--frames", "1", "--trace", "/nonexistent_dir/t.txt"});
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_NE(bad.err.find("/nonexistent_dir/t.txt"), std::string::npos) << bad.err;
 }
 
 } // namespace

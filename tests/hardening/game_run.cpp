@@ -1,6 +1,7 @@
 // The child-process runner of the hardening tests: fork, exec with a prepared environment, read both pipes.
 #include "game_run.h"
 
+#include "exe_command.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,8 @@ std::vector<char*> c_strings(std::vector<std::string>& v) {
 
 RunResult run_game(const RunRequest& request) {
     // Everything the child needs is made before fork: other threads may hold the allocator's lock.
-    std::vector<std::string> argv_s{request.exe.empty() ? std::string(game_exe()) : request.exe};
+    std::vector<std::string> argv_s =
+        request.exe.empty() ? bbtest::exe_command(game_exe()) : std::vector<std::string>{request.exe};
     argv_s.insert(argv_s.end(), request.args.begin(), request.args.end());
     std::vector<std::string> env_s = merged_env(request.env);
     std::vector<char*> argv = c_strings(argv_s);

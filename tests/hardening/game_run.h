@@ -11,6 +11,8 @@ namespace hardening {
 
 struct RunRequest {
     std::vector<std::string> args;
+    // Another build of the game, started directly; empty: the game under test (behind its launcher).
+    std::string exe;
     // Extra "NAME=value" entries on top of this process's environment.
     std::vector<std::string> env;
     // A file-size limit for the child (RLIMIT_FSIZE): writes past it fail as on a full disk.
@@ -19,8 +21,6 @@ struct RunRequest {
     bool unprivileged = false;
     // The child is killed after this long and the run marked timed out.
     int timeout_seconds = 600;
-    // Another copy of the executable to run; empty for the one built with the suite.
-    std::string exe;
 };
 
 struct RunResult {

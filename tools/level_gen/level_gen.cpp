@@ -39,7 +39,7 @@ double segment_distance(V2 p, V2 a, V2 b) {
     const double len2 = dx * dx + dz * dz;
     double t = len2 > 0.0 ? ((p.x - a.x) * dx + (p.z - a.z) * dz) / len2 : 0.0;
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(p.x - (a.x + t * dx), p.z - (a.z + t * dz));
+    return pmath::hypot(p.x - (a.x + t * dx), p.z - (a.z + t * dz));
 }
 
 } // namespace
@@ -63,12 +63,12 @@ bool Build::blocked(V2 p, double r, double road_margin) const {
         return true;
     }
     for (const auto& lake : desc.map.lakes) {
-        if (std::hypot(p.x - lake.center.x, p.z - lake.center.z) < lake.radius + r + 2.0) {
+        if (pmath::hypot(p.x - lake.center.x, p.z - lake.center.z) < lake.radius + r + 2.0) {
             return true;
         }
     }
     for (const auto& c : occupied) {
-        if (std::hypot(p.x - c.center.x, p.z - c.center.z) < c.radius + r) {
+        if (pmath::hypot(p.x - c.center.x, p.z - c.center.z) < c.radius + r) {
             return true;
         }
     }
@@ -188,7 +188,7 @@ Json shape(const std::string& name, const std::string& mesh, V3 position, V3 sca
 }
 
 double yaw_of(V2 d) {
-    return std::atan2(d.x, d.z) * 180.0 / kPi;
+    return pmath::atan2(d.x, d.z) * 180.0 / kPi;
 }
 
 // [SECTION] Fragments, inserts and inlined templates

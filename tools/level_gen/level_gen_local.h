@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/level_gen/json_format.h"
+#include "tools/level_gen/portable_math.h"
 
 #include <cmath>
 #include <cstdint>

@@ -31,7 +31,7 @@ Json collider_for(const std::string& mesh) {
 // Turns a ground offset into a yawed parent's frame.
 V2 unturn(V2 d, double yaw_degrees) {
     const double a = yaw_degrees * kPi / 180.0;
-    return {d.x * std::cos(a) - d.z * std::sin(a), d.x * std::sin(a) + d.z * std::cos(a)};
+    return {d.x * pmath::cos(a) - d.z * pmath::sin(a), d.x * pmath::sin(a) + d.z * pmath::cos(a)};
 }
 
 struct BaseBuilder {
@@ -122,7 +122,7 @@ struct BaseBuilder {
         for (int k = 0; k < 8 && made < count; ++k) {
             const double a = start + k * kPi / 4.0;
             const double dist = footprint + 1.4;
-            const V2 d{std::sin(a) * dist, std::cos(a) * dist};
+            const V2 d{pmath::sin(a) * dist, pmath::cos(a) * dist};
             const V2 p{world.x + d.x, world.z + d.z};
             if (b.distance_to_roads(p) < b.desc.map.road_width * 0.5 + 1.0) {
                 continue;
@@ -133,8 +133,12 @@ struct BaseBuilder {
             place(spot, {l.x / scale.x, -height * 0.5 / scale.y, l.z / scale.z});
             resize(spot, {1.0 / scale.x, 1.0 / scale.y, 1.0 / scale.z});
             add_component(spot, "DisAbleTrees");
-            add_child(spot, tree_model("Tree", b.rng.chance(0.3), b.rng.uniform(0.7, 1.0),
-                                       shade(kYoungLeaf, b.rng.uniform(0.9, 1.1))));
+            // One draw per statement: the order of a call's arguments is the compiler's choice, and
+            // differs between CPUs.
+            const Rgb leaf = shade(kYoungLeaf, b.rng.uniform(0.9, 1.1));
+            const double size = b.rng.uniform(0.7, 1.0);
+            const bool pine = b.rng.chance(0.3);
+            add_child(spot, tree_model("Tree", pine, size, leaf));
             explod(s)["Trees"].push_back(tmpl(b.desc.tree_template));
             explod(s)["TreePostion"].push_back(ref_to(id));
             add_child(s, std::move(spot));
@@ -195,7 +199,7 @@ struct BaseBuilder {
             }
         }
         add_fire(s, size, size.y, 1.0);
-        add_trees(s, at, size, size.y, yaw, std::hypot(size.x, size.z) * 0.5, b.rng.range(1, 2));
+        add_trees(s, at, size, size.y, yaw, pmath::hypot(size.x, size.z) * 0.5, b.rng.range(1, 2));
         return s;
     }
 
@@ -254,7 +258,7 @@ struct BaseBuilder {
                 a = b.rng.uniform(0.0, 2.0 * kPi);
                 r = R * std::sqrt(b.rng.uniform(0.12, 1.0));
             }
-            const V2 p{base.center.x + std::sin(a) * r, base.center.z + std::cos(a) * r};
+            const V2 p{base.center.x + pmath::sin(a) * r, base.center.z + pmath::cos(a) * r};
             // The roads end at the headquarters' door, so only it may stand on one.
             if (!b.blocked(p, fr, kind == "hq" ? -1000.0 : 0.8)) {
                 at = p;
@@ -301,13 +305,13 @@ std::vector<V2> entrances(const Build& b, const BaseDesc& base) {
     std::vector<V2> out;
     for (const auto& road : b.desc.map.roads) {
         for (size_t i = 0; i < road.size(); ++i) {
-            if (std::hypot(road[i].x - base.center.x, road[i].z - base.center.z) > 1.0) {
+            if (pmath::hypot(road[i].x - base.center.x, road[i].z - base.center.z) > 1.0) {
                 continue;
             }
             for (size_t j : {i - 1, i + 1}) {
                 if (j < road.size()) {
                     const V2 d{road[j].x - road[i].x, road[j].z - road[i].z};
-                    const double len = std::hypot(d.x, d.z);
+                    const double len = pmath::hypot(d.x, d.z);
                     out.push_back({d.x / len, d.z / len});
                 }
             }
@@ -431,7 +435,7 @@ Json section_soldiers(Build& b) {
             for (int attempt = 0; attempt < 300; ++attempt) {
                 const double a = b.rng.uniform(0.0, 2.0 * kPi);
                 const double r = base.radius * b.rng.uniform(0.35, 1.05);
-                at = {base.center.x + std::sin(a) * r, base.center.z + std::cos(a) * r};
+                at = {base.center.x + pmath::sin(a) * r, base.center.z + pmath::cos(a) * r};
                 if (!b.blocked(at, 0.8, -1000.0)) {
                     break;
                 }
@@ -475,12 +479,12 @@ Json section_zones(Build& b) {
         const Rgb warn = mix(base.color, {0.9, 0.1, 0.08}, 0.5);
         for (int i = 0; i < posts; ++i) {
             const double a = 2.0 * kPi * i / posts;
-            const V2 p{base.center.x + std::sin(a) * r, base.center.z + std::cos(a) * r};
+            const V2 p{base.center.x + pmath::sin(a) * r, base.center.z + pmath::cos(a) * r};
             if (b.distance_to_roads(p) < b.desc.map.road_width * 0.5 + 1.0) {
                 continue;
             }
             Json post = object("Post");
-            place(post, {std::sin(a) * r, 0.0, std::cos(a) * r});
+            place(post, {pmath::sin(a) * r, 0.0, pmath::cos(a) * r});
             add_child(post, shape("Pole", "cylinder", {0.0, 0.7, 0.0}, {0.18, 0.7, 0.18},
                                   color({0.92, 0.92, 0.9})));
             add_child(post, shape("Band", "cylinder", {0.0, 1.2, 0.0}, {0.22, 0.18, 0.22}, color(warn)));
@@ -524,22 +528,24 @@ Json section_regrowth(Build& b) {
             const double a = b.rng.uniform(0.0, 2.0 * kPi);
             const double r = (base.radius + 3.0) * std::sqrt(b.rng.uniform(0.0, 1.0));
             const double s = b.rng.uniform(0.35, 0.6);
-            add_child(g, shape("Flower", "sphere", {std::sin(a) * r, 0.2, std::cos(a) * r}, {s, s * 0.6, s},
-                               color(petals[b.rng.range(0, 3)]), "standard", false));
+            add_child(g, shape("Flower", "sphere", {pmath::sin(a) * r, 0.2, pmath::cos(a) * r},
+                               {s, s * 0.6, s}, color(petals[b.rng.range(0, 3)]), "standard", false));
         }
         for (int i = 0; i < static_cast<int>(base.radius * 0.6); ++i) {
             const double a = b.rng.uniform(0.0, 2.0 * kPi);
             const double r = (base.radius + 2.0) * std::sqrt(b.rng.uniform(0.0, 1.0));
             const double s = b.rng.uniform(1.2, 2.2);
-            add_child(g, shape("Bush", "sphere", {std::sin(a) * r, s * 0.3, std::cos(a) * r}, {s, s * 0.8, s},
-                               color(shade(kYoungLeaf, b.rng.uniform(0.7, 0.95)))));
+            add_child(g, shape("Bush", "sphere", {pmath::sin(a) * r, s * 0.3, pmath::cos(a) * r},
+                               {s, s * 0.8, s}, color(shade(kYoungLeaf, b.rng.uniform(0.7, 0.95)))));
         }
         for (int i = 0; i < static_cast<int>(base.radius * 0.5); ++i) {
             const double a = b.rng.uniform(0.0, 2.0 * kPi);
             const double r = base.radius * std::sqrt(b.rng.uniform(0.05, 1.0));
-            Json t = tree_model("Tree", b.rng.chance(0.3), b.rng.uniform(0.9, 1.3),
-                                shade(kYoungLeaf, b.rng.uniform(0.85, 1.1)));
-            place(t, {std::sin(a) * r, 0.0, std::cos(a) * r});
+            const Rgb leaf = shade(kYoungLeaf, b.rng.uniform(0.85, 1.1));
+            const double size = b.rng.uniform(0.9, 1.3);
+            const bool pine = b.rng.chance(0.3);
+            Json t = tree_model("Tree", pine, size, leaf);
+            place(t, {pmath::sin(a) * r, 0.0, pmath::cos(a) * r});
             add_child(g, std::move(t));
         }
         roots.push_back(std::move(g));

@@ -153,13 +153,13 @@ std::vector<Key> orbit(V3 center, double radius, double height_from, double heig
         const double a = from_angle + sweep * t;
         const double h = height_from + (height_to - height_from) * t;
         out.push_back(
-            {length * t, {center.x + std::sin(a) * radius, h, center.z + std::cos(a) * radius}, center});
+            {length * t, {center.x + pmath::sin(a) * radius, h, center.z + pmath::cos(a) * radius}, center});
     }
     return out;
 }
 
 V2 unit(V2 d) {
-    const double len = std::hypot(d.x, d.z);
+    const double len = pmath::hypot(d.x, d.z);
     return len > 1e-9 ? V2{d.x / len, d.z / len} : V2{0.0, 1.0};
 }
 
@@ -182,7 +182,7 @@ Json intro(Build& b) {
     const V2 mid = valley(b);
     const V2 home = unit({spawn.position.x - mid.x, spawn.position.z - mid.z});
     const double yaw = spawn.yaw * kPi / 180.0;
-    const V2 facing{std::sin(yaw), std::cos(yaw)};
+    const V2 facing{pmath::sin(yaw), pmath::cos(yaw)};
     // Each base seen from the side the creature comes from, a little off the straight line.
     auto over = [&](const BaseDesc& base, double side) {
         const V2 u = unit({spawn.position.x - base.center.x, spawn.position.z - base.center.z});
@@ -224,7 +224,7 @@ Json heal(Build& b, const BaseDesc& base) {
     const double end = intro_branch_length(cut.heal_start_time);
     const V3 center{base.center.x, 2.0, base.center.z};
     // Start on the side facing the middle of the map, where the creature usually comes from.
-    const double from = std::atan2(-base.center.x, -base.center.z);
+    const double from = pmath::atan2(-base.center.x, -base.center.z);
     const std::vector<Key> keys = orbit(center, base.radius + 16.0, 11.0, 17.0, from, 1.6 * kPi, end, 8);
 
     Json root = object("Base" + n + "HealCutscene", "heal_cutscene" + n);
@@ -275,11 +275,11 @@ Json final_cutscene(Build& b) {
     const V2 mid = valley(b);
     double spread = 0.0;
     for (const BaseDesc& base : bases) {
-        spread = std::max(spread, std::hypot(base.center.x - mid.x, base.center.z - mid.z));
+        spread = std::max(spread, pmath::hypot(base.center.x - mid.x, base.center.z - mid.z));
     }
     // The completion branch calls the session's completion 6.3 s after it starts.
     const V2 spawn = b.desc.spawns[0].position;
-    const double from = std::atan2(spawn.x - mid.x, spawn.z - mid.z);
+    const double from = pmath::atan2(spawn.x - mid.x, spawn.z - mid.z);
     const std::vector<Key> keys =
         orbit({mid.x, 9.0, mid.z}, spread * 0.5 + 22.0, 28.0, 17.0, from, 0.7 * kPi, 6.6, 4);
 
@@ -332,7 +332,7 @@ Json final_cutscene(Build& b) {
     for (int i = 0; i < 90; ++i) {
         const double a = b.rng.uniform(0.0, 2.0 * kPi);
         const double r = reach * std::sqrt(b.rng.uniform(0.0, 0.95));
-        const V3 at{std::sin(a) * r, 0.0, std::cos(a) * r};
+        const V3 at{pmath::sin(a) * r, 0.0, pmath::cos(a) * r};
         if (i % 3 == 0) {
             const double s = b.rng.uniform(0.4, 0.7);
             add_child(grass, shape("Flower", "sphere", {at.x, 0.25, at.z}, {s, s * 0.6, s},

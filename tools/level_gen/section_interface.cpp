@@ -65,7 +65,7 @@ Json minimap(const Build& b) {
     roads["components"].push_back(rect({0.5, 0.5}, {0.5, 0.5}, {0.0, 0.0}, {kMapSize, kMapSize}));
     for (const auto& road : b.desc.map.roads) {
         for (size_t i = 0; i + 1 < road.size(); ++i) {
-            const double len = std::hypot(road[i + 1].x - road[i].x, road[i + 1].z - road[i].z);
+            const double len = pmath::hypot(road[i + 1].x - road[i].x, road[i + 1].z - road[i].z);
             const int dots = std::max(2, static_cast<int>(len * units / 7.0));
             for (int k = 0; k <= dots; ++k) {
                 const double t = static_cast<double>(k) / dots;

@@ -18,7 +18,7 @@ const Rgb kConcrete{0.55, 0.53, 0.5};
 
 Json road_segment(const std::string& name, V2 a, V2 b, double width, const Rgb& c) {
     const V2 d{b.x - a.x, b.z - a.z};
-    const double len = std::hypot(d.x, d.z);
+    const double len = pmath::hypot(d.x, d.z);
     Json seg = shape(name, "box", {(a.x + b.x) * 0.5, 0.03, (a.z + b.z) * 0.5}, {width, 0.06, len}, color(c),
                      "standard", false);
     turn(seg, {0.0, yaw_of(d), 0.0});
@@ -36,7 +36,7 @@ Json roads(Build& b) {
             ++n;
             add_child(root, road_segment("Road" + std::to_string(n), a, c, m.road_width, m.road_color));
             // Centre dashes every 7 units, clear of the ends where roads meet.
-            const double len = std::hypot(c.x - a.x, c.z - a.z);
+            const double len = pmath::hypot(c.x - a.x, c.z - a.z);
             const V2 dir{(c.x - a.x) / len, (c.z - a.z) / len};
             for (double t = m.road_width; t + 2.5 < len - m.road_width * 0.5; t += 7.0) {
                 const V2 p{a.x + dir.x * t, a.z + dir.z * t};
@@ -170,7 +170,7 @@ Json section_map(Build& b) {
         const double w = b.rng.uniform(40.0, 70.0);
         const double ht = b.rng.uniform(22.0, 44.0);
         Json mt = object("Mountain" + std::to_string(i + 1));
-        place(mt, {std::sin(a) * r, 0.0, std::cos(a) * r});
+        place(mt, {pmath::sin(a) * r, 0.0, pmath::cos(a) * r});
         add_child(mt, shape("Rock", "cone", {0.0, ht * 0.5, 0.0}, {w, ht, w},
                             color(shade(kMountain, b.rng.uniform(0.85, 1.1)))));
         add_child(

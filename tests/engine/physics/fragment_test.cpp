@@ -134,9 +134,10 @@ TEST_F(FragmentTest, ThousandsOverASessionAllocateNothingAfterWarmUp) {
     std::vector<FragmentHandle> handles;
     handles.reserve(400);
     long counted = 0;
-    for (int round = 0; round < 6; ++round) {
-        // Two rounds to warm up what Bullet keeps between steps (pair caches, contact pools).
-        if (round == 2) {
+    for (int round = 0; round < 8; ++round) {
+        // Four rounds, each burst twice, to warm up what Bullet keeps between steps (pair caches, contact
+        // pools): on arm64 its arrays reach their high-water mark only in the second round of a burst.
+        if (round == 4) {
             g_allocations = 0;
             g_counting = true;
         }
@@ -166,6 +167,33 @@ TEST_F(FragmentTest, AFullPoolRecyclesTheFragmentNearestItsEnd) {
     EXPECT_EQ(physics().fragments_alive(), 4096u);
     EXPECT_FALSE(physics().fragment_alive(first));
     EXPECT_EQ(extra.slot, first.slot);
+}
+
+TEST_F(FragmentTest, ALowMemoryWarningGivesBackTheFreeSlotsBehindTheLastLiveOne) {
+    physics().reserve_fragments(64);
+    std::vector<FragmentHandle> handles;
+    burst(handles, 10, 10.0f, Vec3(0.0f, 50.0f, 0.0f));
+    for (size_t i = 0; i < handles.size(); ++i) {
+        if (i != 4) {
+            physics().release_fragment(handles[i]);
+        }
+    }
+    const FragmentHandle stale = handles[7];
+    world->release_memory();
+    EXPECT_TRUE(world.logged("engine: low memory, dropped 59 pooled or cached item(s)"));
+    EXPECT_EQ(physics().fragment_capacity(), 5u);
+    EXPECT_TRUE(physics().fragment_alive(handles[4]));
+    fixed_steps(5);
+
+    // The pool grows back on demand; a handle to a slot that went never names the new one.
+    burst(handles, 10, 10.0f, Vec3(0.0f, 50.0f, 0.0f));
+    EXPECT_EQ(physics().fragments_alive(), 11u);
+    ASSERT_GT(physics().fragment_capacity(), stale.slot);
+    EXPECT_FALSE(physics().fragment_alive(stale));
+    // Slots 0 to 10 are taken now; the rest of the regrown block goes.
+    world->release_memory();
+    EXPECT_TRUE(world.logged("engine: low memory, dropped 10 pooled or cached item(s)"));
+    EXPECT_EQ(physics().fragment_capacity(), 11u);
 }
 
 } // namespace

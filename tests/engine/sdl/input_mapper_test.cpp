@@ -41,9 +41,10 @@ SDL_Event button(Uint8 b, bool down, int x, int y, Uint32 which = 0) {
     return e;
 }
 
-SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y, SDL_TouchID device = 0) {
     SDL_Event e{};
     e.type = type;
+    e.tfinger.touchId = device;
     e.tfinger.fingerId = id;
     e.tfinger.x = x;
     e.tfinger.y = y;
@@ -104,6 +105,7 @@ TEST(KeyNames, FollowTheEditorsNames) {
         {SDLK_7, "7"},
         {SDLK_SPACE, "space"},
         {SDLK_ESCAPE, "escape"},
+        {SDLK_AC_BACK, "escape"},
         {SDLK_RETURN, "return"},
         {SDLK_F11, "f11"},
         {SDLK_F1, "f1"},
@@ -197,6 +199,44 @@ TEST_F(Mapping, TouchesArePointersFromOneUpAndStayOneFrameAfterLifting) {
     // Motion of a finger never seen going down is ignored.
     frame({finger(SDL_FINGERMOTION, 1234, 0.3f, 0.3f)});
     EXPECT_EQ(input.pointers().size(), 3u);
+}
+
+TEST_F(Mapping, TouchesMadeFromTheMouseAreNotPointers) {
+    mapper.set_screen(Vec2(1.0f), Vec2(1000.0f, 500.0f));
+    frame({finger(SDL_FINGERDOWN, 0, 0.5f, 0.5f, SDL_MOUSE_TOUCHID),
+           finger(SDL_FINGERMOTION, 0, 0.6f, 0.5f, SDL_MOUSE_TOUCHID)});
+    EXPECT_TRUE(input.pointers().empty());
+    frame({finger(SDL_FINGERUP, 0, 0.6f, 0.5f, SDL_MOUSE_TOUCHID)});
+    EXPECT_TRUE(input.pointers().empty());
+}
+
+TEST_F(Mapping, TheSameFingerIdOnTwoTouchDevicesIsTwoPointers) {
+    mapper.set_screen(Vec2(1.0f), Vec2(1000.0f, 500.0f));
+    frame({finger(SDL_FINGERDOWN, 0, 0.1f, 0.1f, 11), finger(SDL_FINGERDOWN, 0, 0.9f, 0.9f, 12)});
+    ASSERT_NE(pointer(1), nullptr);
+    ASSERT_NE(pointer(2), nullptr);
+    // Each device's finger moves and lifts its own pointer only.
+    frame({finger(SDL_FINGERMOTION, 0, 0.2f, 0.1f, 12), finger(SDL_FINGERUP, 0, 0.1f, 0.1f, 11)});
+    EXPECT_EQ(pointer(2)->position, Vec2(200.0f, 50.0f));
+    EXPECT_TRUE(pointer(2)->down);
+    EXPECT_FALSE(pointer(1)->down);
+    frame({});
+    EXPECT_EQ(pointer(1), nullptr);
+    ASSERT_NE(pointer(2), nullptr);
+    EXPECT_TRUE(pointer(2)->down);
+}
+
+TEST_F(Mapping, ThePhonesBackButtonIsEscapeAlongsideTheKey) {
+    frame({key(SDLK_AC_BACK, true)});
+    EXPECT_TRUE(input.key_down("escape"));
+    frame({key(SDLK_AC_BACK, false)});
+    EXPECT_TRUE(input.key_up("escape"));
+    // Held on both, escape lasts until the last of them lets go.
+    frame({key(SDLK_ESCAPE, true), key(SDLK_AC_BACK, true)});
+    frame({key(SDLK_AC_BACK, false)});
+    EXPECT_TRUE(input.key("escape"));
+    frame({key(SDLK_ESCAPE, false)});
+    EXPECT_TRUE(input.key_up("escape"));
 }
 
 TEST(GamepadButtons, MapToNumberedButtonsAndTheGamesKeys) {

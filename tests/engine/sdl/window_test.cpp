@@ -2,11 +2,16 @@
 // and the desktop app services.
 #include "engine/sdl/window.h"
 
+#include "engine/core/prefs.h"
 #include "engine/sdl/app_services.h"
 #include "test_world.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +98,39 @@ TEST_F(WindowTest, LosingFocusTellsTheEngineAndReleasesHeldKeys) {
     push_key(SDLK_d, true);
     world.step();
     EXPECT_TRUE(world->input().key_down("d"));
+}
+
+TEST_F(WindowTest, GoingToTheBackgroundSavesTheStoreAndComingBackRefocuses) {
+    const std::string path =
+        ::testing::TempDir() + "bb_window_background_prefs_" + std::to_string(::getpid()) + ".json";
+    std::remove(path.c_str());
+    world->prefs().set_path(path);
+    world->prefs().set_int("SpawnPos", 2);
+    push_key(SDLK_w, true);
+    world.step();
+    SDL_Event e{};
+    e.type = SDL_APP_WILLENTERBACKGROUND;
+    push(e);
+    world.step();
+    EXPECT_FALSE(world->focused());
+    EXPECT_FALSE(world->input().key("w"));
+    // What was set before the phone took the app away is on disk, whatever happens to it next.
+    engine::PreferenceStore stored(path);
+    stored.load();
+    EXPECT_EQ(stored.get_int("SpawnPos", -1), 2);
+    e.type = SDL_APP_DIDENTERFOREGROUND;
+    push(e);
+    world.step();
+    EXPECT_TRUE(world->focused());
+    std::remove(path.c_str());
+}
+
+TEST_F(WindowTest, ALowMemoryWarningReachesTheEngine) {
+    SDL_Event e{};
+    e.type = SDL_APP_LOWMEMORY;
+    push(e);
+    world.step();
+    EXPECT_TRUE(world.logged_containing("engine: low memory, dropped "));
 }
 
 TEST_F(WindowTest, ClosingTheWindowOrQuittingAsksToQuit) {
