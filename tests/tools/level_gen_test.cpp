@@ -122,7 +122,8 @@ TEST(LevelGen, ScaleGivesThatManyTimesTheStructures) {
     }
 }
 
-// [Faulty input] a small valid level in a scratch folder, broken one way per case.
+// [SECTION] Faulty input
+// A small valid level in a scratch folder, broken one way per case.
 
 Json minimal_description() {
     Json bases = Json::array();

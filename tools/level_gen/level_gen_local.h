@@ -13,7 +13,8 @@
 
 namespace level_gen {
 
-// [Description] positions on the ground are (x, z); y is up.
+// [SECTION] Description
+// Positions on the ground are (x, z); y is up.
 struct V2 {
     double x = 0.0;
     double z = 0.0;
@@ -157,7 +158,8 @@ struct Build {
     double distance_to_roads(V2 p) const;
 };
 
-// [Sections] each returns root objects in file order.
+// [SECTION] Sections
+// Each returns root objects in file order.
 Json section_map(Build& b);
 Json section_bases(Build& b);
 Json section_soldiers(Build& b);
