@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,12 +69,17 @@ TEST(EndToEndDrawing, AReplayedFrameOnOpenGlEsMatchesTheSameFrameOnOpenGl33) {
     const char* contexts[] = {"gl33", "es30"};
     for (int i = 0; i < 2; ++i) {
         const fs::path png = dir / (std::string(contexts[i]) + ".png");
+        // Other windows on a shared display take the focus now and then; a level that paused for that
+        // would show its pause panel in one shot and not the other.
+        const std::string data = hardening::fresh_dir(std::string("es_vs_gl_") + contexts[i]);
+        std::ofstream(fs::path(data) / "prefs.json")
+            << "{\"version\": 1, \"int\": {\"PauseOnFocusLoss\": 0}, \"float\": {}}\n";
         hardening::RunRequest play;
         play.args = {"--replay",     input,
                      "--frames",     frames,
                      "-s",           "640x360",
                      "--screenshot", png.string(),
-                     "--data-dir",   hardening::fresh_dir(std::string("es_vs_gl_") + contexts[i])};
+                     "--data-dir",   data};
         if (i == 1) {
             play.args.push_back("--gles");
         }
