@@ -43,7 +43,8 @@ constexpr float kStepHeight = 0.3f;
 // The walker is pressed onto the ground a little every move, as gravity would.
 constexpr float kSettle = 0.05f;
 
-// [Layout] shared by both peers
+// [SECTION] Layout
+// Shared by both peers
 
 struct Structure {
     float hp = 0.0f;
@@ -115,7 +116,7 @@ struct Result {
 
 using Clock = std::chrono::steady_clock;
 
-// [Engine peer]
+// [SECTION] Engine peer
 
 long g_effect_entries = 0;
 long g_struct_entries = 0;
@@ -242,7 +243,8 @@ Result run_engine(const Layout& layout) {
     return r;
 }
 
-// [Direct peer] Bullet as an expert would set it up for this job with no engine around it: one
+// [SECTION] Direct peer
+// Bullet as an expert would set it up for this job with no engine around it: one
 // btCollisionWorld that refreshes only the bounds of awake objects (setForceUpdateAllAabbs(false)), the
 // broadphase's tree of resting objects optimised once after the structures are in and not re-optimised
 // every step, group masks so the broadphase only ever pairs a trigger with something it can report, a

@@ -7,7 +7,7 @@
 
 namespace engine {
 
-// [AudioSource]
+// [SECTION] AudioSource
 
 void AudioSource::visit(FieldVisitor& v) {
     v.field("clip", clip);
@@ -91,7 +91,7 @@ void AudioSourceList::remove(AudioSource& s) {
     s.list_slot_ = -1;
 }
 
-// [Animator]
+// [SECTION] Animator
 
 void Animator::visit(FieldVisitor& v) {
     v.field("controller", controller);
@@ -150,7 +150,7 @@ float Animator::get_float(const std::string& name) const {
     return 0.0f;
 }
 
-// [ParticleSystem]
+// [SECTION] ParticleSystem
 
 void ParticleSystem::visit(FieldVisitor& v) {
     v.field("startColor", start_color);
@@ -202,7 +202,7 @@ void ParticleSystem::stop(bool with_children) {
     }
 }
 
-// [Renderer]
+// [SECTION] Renderer
 
 void Renderer::visit(FieldVisitor& v) {
     v.field("color", color);
@@ -214,7 +214,7 @@ void Renderer::visit(FieldVisitor& v) {
 
 void MeshHolder::visit(FieldVisitor& v) { v.field("mesh", mesh); }
 
-// [Camera]
+// [SECTION] Camera
 
 namespace {
 
@@ -266,7 +266,7 @@ Camera* Camera::main(Engine& engine) {
     return nullptr;
 }
 
-// [AudioListener]
+// [SECTION] AudioListener
 
 AudioListener* AudioListener::current(Engine& engine) {
     const Viewpoints* v = engine.find_system<Viewpoints>();
