@@ -102,6 +102,11 @@ int main(int argc, char** argv) {
     const char* mode = windowed ? "windowed" : "headless";
     int failed = 0;
     for (const Phase& p : phases) {
+        if (windowed && p.first > 1000) {
+            // Thousands of frames drawn by a software rasteriser take too long to reach the fights.
+            std::printf("RESULT bench=alloc mode=%s phase=%s per_frame=none status=not-run\n", mode, p.name);
+            continue;
+        }
         const std::string assets = p.x10 ? x10.string() : std::string(BB_ASSETS_DIR);
         const long a = count_run(p.args, p.first, assets, windowed, scratch);
         const long b = count_run(p.args, p.second, assets, windowed, scratch);
