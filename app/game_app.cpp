@@ -16,6 +16,7 @@
 #include "engine/gfx/renderer.h"
 #include "engine/sdl/app_services.h"
 #include "engine/sdl/window.h"
+#include "game/profile/pref_keys.h"
 #include "game/scenes.h"
 #include <SDL.h>
 #endif
@@ -146,11 +147,11 @@ int run(const Options& options) {
 #if BB_HAVE_WINDOW
         window = std::make_unique<engine::sdl::Window>();
         engine::sdl::WindowOptions wo;
-        wo.width = o.width > 0 ? o.width : engine.prefs().get_int("WindowWidth", 1280);
-        wo.height = o.height > 0 ? o.height : engine.prefs().get_int("WindowHeight", 720);
-        wo.fullscreen =
-            o.window_mode == WindowMode::Fullscreen ||
-            (o.window_mode == WindowMode::Default && engine.prefs().get_int("Fullscreen", 0) == 1);
+        wo.width = o.width > 0 ? o.width : game::pref::read_int(engine.prefs(), game::pref::WindowWidth);
+        wo.height = o.height > 0 ? o.height : game::pref::read_int(engine.prefs(), game::pref::WindowHeight);
+        wo.fullscreen = o.window_mode == WindowMode::Fullscreen ||
+                        (o.window_mode == WindowMode::Default &&
+                         game::pref::read_int(engine.prefs(), game::pref::Fullscreen) == 1);
         std::string error;
         if (!window->open(wo, &error)) {
             std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
@@ -361,12 +362,11 @@ int run(const Options& options) {
         int h = 0;
         window->size(w, h);
         // A size below the minimum (a window manager that ignored it) is never stored.
-        if (!window->fullscreen() && w >= engine::sdl::kMinWindowWidth &&
-            h >= engine::sdl::kMinWindowHeight) {
-            engine.prefs().set_int("WindowWidth", w);
-            engine.prefs().set_int("WindowHeight", h);
+        if (!window->fullscreen() && w >= engine::sdl::kMinWindowWidth && h >= engine::sdl::kMinWindowHeight) {
+            game::pref::write_int(engine.prefs(), game::pref::WindowWidth, w);
+            game::pref::write_int(engine.prefs(), game::pref::WindowHeight, h);
         }
-        engine.prefs().set_int("Fullscreen", window->fullscreen() ? 1 : 0);
+        game::pref::write_int(engine.prefs(), game::pref::Fullscreen, window->fullscreen() ? 1 : 0);
     }
 #endif
     engine.shutdown();
