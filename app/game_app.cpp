@@ -2,6 +2,7 @@
 #include "app/game_app.h"
 
 #include "app/autoplay.h"
+#include "app/backend.h"
 #include "app/game_hooks.h"
 #include "app/input_log.h"
 #include "app/scene_error_screen.h"
@@ -10,14 +11,10 @@
 #include "engine/core/log.h"
 #include "engine/scene_io/scene_io.h"
 #include "engine/ui/draw_list.h"
-
-#if BB_HAVE_WINDOW
-#include "engine/audio/sdl_audio_device.h"
-#include "engine/gfx/renderer.h"
-#include "engine/sdl/app_services.h"
-#include "engine/sdl/window.h"
 #include "game/profile/pref_keys.h"
 #include "game/scenes.h"
+
+#if BB_HAVE_WINDOW
 #include <SDL.h>
 #endif
 
@@ -33,14 +30,7 @@ namespace fs = std::filesystem;
 namespace app {
 namespace {
 
-constexpr float kHeadlessDt = 1.0f / 60.0f;
 constexpr const char* kStartScene = game::kSplashScene;
-
-// Headless runs answer the game's service requests without a desktop; quitting ends the loop.
-class HeadlessServices : public engine::RecordingAppServices {
-public:
-    using RecordingAppServices::RecordingAppServices;
-};
 
 std::string env(const char* name) {
     const char* v = std::getenv(name);
@@ -138,52 +128,13 @@ int run(const Options& options) {
         start_scene = engine.has_scene(kStartScene) ? kStartScene : game::kMainMenuScene;
     }
 
-    const bool windowed = !o.headless;
-#if BB_HAVE_WINDOW
-    std::unique_ptr<engine::sdl::Window> window;
-    std::unique_ptr<engine::gfx::Renderer> renderer;
-#endif
-    if (windowed) {
-#if BB_HAVE_WINDOW
-        window = std::make_unique<engine::sdl::Window>();
-        engine::sdl::WindowOptions wo;
-        wo.width = o.width > 0 ? o.width : game::pref::read_int(engine.prefs(), game::pref::WindowWidth);
-        wo.height = o.height > 0 ? o.height : game::pref::read_int(engine.prefs(), game::pref::WindowHeight);
-        wo.fullscreen = o.window_mode == WindowMode::Fullscreen ||
-                        (o.window_mode == WindowMode::Default &&
-                         game::pref::read_int(engine.prefs(), game::pref::Fullscreen) == 1);
-        std::string error;
-        if (!window->open(wo, &error)) {
-            std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
-            return kExitFailure;
-        }
-        renderer = std::make_unique<engine::gfx::Renderer>();
-        int dw = 0;
-        int dh = 0;
-        window->drawable_size(dw, dh);
-        engine::gfx::RendererOptions ro;
-        ro.mesh_dir = (fs::path(o.assets_dir) / "meshes").string();
-        if (!renderer->init(dw, dh, &error, ro)) {
-            std::fprintf(stderr, "basebreaker: cannot start drawing (%s)\n", error.c_str());
-            return kExitFailure;
-        }
-        engine.set_app_services(
-            std::make_unique<engine::sdl::SdlAppServices>(window.get(), "com.basebreaker.game"));
-        std::string note;
-        auto& audio = engine.system<engine::audio::AudioSystem>();
-        audio.set_device(engine::audio::open_audio_output(48000, &note));
-        if (!note.empty()) {
-            engine::log_warning("app: " + note);
-        }
-        // Sound files under assets/sounds replace the synthesised clips of the same name.
-        engine::audio::load_clip_files(audio.clips(), (fs::path(o.assets_dir) / "sounds").string(), 48000);
-#else
+    std::unique_ptr<Backend> backend = o.headless ? make_headless_backend() : make_window_backend();
+    if (!backend) {
         std::fprintf(stderr, "basebreaker: this build has no window support; use --headless\n");
         return kExitBadArguments;
-#endif
-    } else {
-        engine.set_app_services(std::make_unique<HeadlessServices>("com.basebreaker.game"));
-        engine.system<engine::audio::AudioSystem>();
+    }
+    if (const int code = backend->open(engine, o); code != kExitOk) {
+        return code;
     }
 
     install_game(engine, o);
@@ -220,7 +171,7 @@ int run(const Options& options) {
 
     // A scene that fails to load during play stops scripted and headless runs with the start-up code; a
     // player in a window gets the error screen instead, with a way back to the menu.
-    const bool stop_on_load_error = !windowed || o.frames >= 0 || o.autoplay != AutoplayMode::Off;
+    const bool stop_on_load_error = o.headless || o.frames >= 0 || o.autoplay != AutoplayMode::Off;
     SceneErrorScreen error_screen;
     int exit_code = kExitOk;
     bool screenshot_taken = false;
@@ -231,11 +182,7 @@ int run(const Options& options) {
     size_t replay_frame = 0;
     std::vector<std::string> replay_held;
     auto read_input = [&](engine::Input& input, float dt) {
-#if BB_HAVE_WINDOW
-        if (window) {
-            window->pump_events(engine);
-        }
-#endif
+        backend->pump_events(engine);
         if (autoplay) {
             autoplay->drive(engine, input);
         }
@@ -259,7 +206,7 @@ int run(const Options& options) {
 
     auto* services = dynamic_cast<engine::RecordingAppServices*>(&engine.app());
     int64_t frames = 0;
-    auto last = std::chrono::steady_clock::now();
+    backend->start_frames();
     for (;;) {
         if (o.frames >= 0 && frames >= o.frames) {
             break;
@@ -267,14 +214,8 @@ int run(const Options& options) {
         if (!o.replay.empty() && replay_frame >= replay.frame_count()) {
             break;
         }
-        float dt = kHeadlessDt;
-        if (!o.replay.empty()) {
-            dt = replay.frame(replay_frame)->dt;
-        } else if (windowed) {
-            auto now = std::chrono::steady_clock::now();
-            dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
-            last = now;
-        }
+        // A replay steps by the frame times it recorded.
+        const float dt = o.replay.empty() ? backend->frame_dt() : replay.frame(replay_frame)->dt;
         if (error_screen.shown()) {
             // The game stands still under the screen; only input is read.
             engine.input().begin_frame();
@@ -298,77 +239,55 @@ int run(const Options& options) {
         if (autoplay && autoplay->outcome() != Autoplay::Outcome::Running) {
             break;
         }
-#if BB_HAVE_WINDOW
-        if (window) {
-            if (window->quit_requested()) {
-                if (error_screen.shown()) {
-                    exit_code = kExitSceneLoad;
+        int dw = 0;
+        int dh = 0;
+        backend->drawable_size(dw, dh);
+        if (error_screen.shown() && exit_code == kExitOk) {
+            switch (error_screen.handle(engine.input(), dw, dh)) {
+            case SceneErrorScreen::Choice::BackToMenu: {
+                engine.set_time_scale(1.0f);
+                std::string failure;
+                if (engine.load_scene_now(game::kMainMenuScene, &failure)) {
+                    engine::log("app: back in the menu after a scene failed to load");
+                    error_screen.hide();
+                } else {
+                    std::fprintf(stderr, "basebreaker: %s\n", failure.c_str());
+                    error_screen.show(failure);
                 }
                 break;
             }
-            int dw = 0;
-            int dh = 0;
-            window->drawable_size(dw, dh);
-            if (error_screen.shown() && exit_code == kExitOk) {
-                switch (error_screen.handle(engine.input(), dw, dh)) {
-                case SceneErrorScreen::Choice::BackToMenu: {
-                    engine.set_time_scale(1.0f);
-                    std::string failure;
-                    if (engine.load_scene_now("MainMenu", &failure)) {
-                        engine::log("app: back in the menu after a scene failed to load");
-                        error_screen.hide();
-                    } else {
-                        std::fprintf(stderr, "basebreaker: %s\n", failure.c_str());
-                        error_screen.show(failure);
-                    }
-                    break;
-                }
-                case SceneErrorScreen::Choice::Quit:
-                    exit_code = kExitSceneLoad;
-                    break;
-                case SceneErrorScreen::Choice::None:
-                    break;
-                }
+            case SceneErrorScreen::Choice::Quit:
+                exit_code = kExitSceneLoad;
+                break;
+            case SceneErrorScreen::Choice::None:
+                break;
             }
-            engine::UiDrawList ui = engine::build_ui_draw_list(engine, dw, dh);
-            draw_overlays(engine, ui, dw, dh);
-            error_screen.draw(ui, dw, dh);
-            renderer->render(engine, ui, dw, dh);
-            const bool last_frame = exit_code != kExitOk || (o.frames >= 0 && frames == o.frames);
-            if (!o.screenshot.empty() && last_frame && !screenshot_taken) {
-                screenshot_taken = true;
-                screenshot_failed = !renderer->screenshot(o.screenshot);
-            }
-            window->swap();
         }
-#endif
+        if (!backend->present(engine, error_screen)) {
+            // Closing the window on the error screen is leaving a failed run.
+            if (error_screen.shown()) {
+                exit_code = kExitSceneLoad;
+            }
+            break;
+        }
+        const bool last_frame = exit_code != kExitOk || (o.frames >= 0 && frames == o.frames);
+        if (!o.headless && !o.screenshot.empty() && last_frame && !screenshot_taken) {
+            screenshot_taken = true;
+            screenshot_failed = !backend->screenshot(o.screenshot);
+        }
         if (exit_code != kExitOk) {
             break;
         }
     }
-#if BB_HAVE_WINDOW
     // Without --frames the last frame drawn is the one asked for.
-    if (window && renderer && !o.screenshot.empty() && !screenshot_taken) {
-        screenshot_failed = !renderer->screenshot(o.screenshot);
+    if (!o.headless && !o.screenshot.empty() && !screenshot_taken && frames > 0) {
+        screenshot_failed = !backend->screenshot(o.screenshot);
     }
-#endif
     if (!o.record.empty() && !recorder.finish() && !record_reported) {
         std::fprintf(stderr, "basebreaker: %s\n", recorder.error().c_str());
     }
 
-#if BB_HAVE_WINDOW
-    if (window) {
-        int w = 0;
-        int h = 0;
-        window->size(w, h);
-        // A size below the minimum (a window manager that ignored it) is never stored.
-        if (!window->fullscreen() && w >= engine::sdl::kMinWindowWidth && h >= engine::sdl::kMinWindowHeight) {
-            game::pref::write_int(engine.prefs(), game::pref::WindowWidth, w);
-            game::pref::write_int(engine.prefs(), game::pref::WindowHeight, h);
-        }
-        game::pref::write_int(engine.prefs(), game::pref::Fullscreen, window->fullscreen() ? 1 : 0);
-    }
-#endif
+    backend->close(engine);
     engine.shutdown();
     std::printf("summary: scene %s, level %s, %lld frames, %.1f s simulated\n", engine.scene_name().c_str(),
                 level_state(engine).c_str(), static_cast<long long>(frames), engine.time().game_time);
