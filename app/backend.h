@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/options.h"
+#include "app/scene_error_screen.h"
 #include "engine/core/engine.h"
 
 #include <cstdint>

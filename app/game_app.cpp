@@ -204,7 +204,7 @@ int run(const Options& options) {
 
     // A scene that fails to load during play stops scripted and headless runs with the start-up code; a
     // player in a window gets the error screen instead, with a way back to the menu.
-    const bool stop_on_load_error = !windowed || o.frames >= 0 || o.autoplay != AutoplayMode::Off;
+    const bool stop_on_load_error = o.headless || o.frames >= 0 || o.autoplay != AutoplayMode::Off;
     SceneErrorScreen error_screen;
     int exit_code = kExitOk;
     bool screenshot_taken = false;
@@ -323,7 +323,7 @@ int run(const Options& options) {
         }
     }
     // Without --frames the last frame drawn is the one asked for.
-    if (windowed && !o.screenshot.empty() && !screenshot_taken) {
+    if (windowed && !o.screenshot.empty() && !screenshot_taken && frames > 0) {
         screenshot_failed = !backend->screenshot(o.screenshot);
     }
     if (!o.record.empty() && !recorder.finish() && !record_reported) {

@@ -94,7 +94,7 @@ public:
         window_->swap();
         return shot_ok;
     }
-
+    // The renderer keeps the last frame in its own target after the swap.
     bool screenshot(const std::string& path) override { return renderer_->screenshot(path); }
 
     void close(engine::Engine& engine) override {

@@ -1,4 +1,4 @@
-// Engine core costs: every-frame dispatch, tag lookup, waiting sequences, template copies, the store's file text.
+// Engine core costs: frame dispatch, tag lookup, waiting sequences, template copies, the store's file text.
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"

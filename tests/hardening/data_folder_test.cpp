@@ -11,8 +11,8 @@
 
 namespace fs = std::filesystem;
 using hardening::has_line;
-using hardening::RunResult;
 using hardening::RunRequest;
+using hardening::RunResult;
 
 namespace {
 

@@ -2,6 +2,8 @@
 // when the manager is gone by the time they would run.
 #include "ads_fixture.h"
 
+#include <chrono>
+#include <functional>
 #include <thread>
 
 namespace ads_tests {
@@ -70,17 +72,29 @@ TEST_F(AdsMainThread, NetworkAReadyAfterTheManagerWentDoesNothing) {
 }
 
 // Callbacks land whenever the network thread gets to them, as with a real network: the flow still completes.
+// Without lockstep the networks answer on their own thread in real time: each wait here gives them up to a
+// minute of it, however slowly a loaded machine steps frames.
 TEST_F(AdsMainThread, WithoutLockstepARewardedAdStillPaysOut) {
     StartScene setup{.stored_consent = 1};
     setup.sim.lockstep = false;
     game::AdsManager& ads = start(setup);
-    ASSERT_TRUE(world.step_until(
-        [&] { return ads.PlacementRewardedAdsReady && ads.rewardedAd && ads.rewardedAd->is_loaded(); },
-        100000));
+    auto within_a_minute = [&](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            world.step();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    };
+    ASSERT_TRUE(within_a_minute(
+        [&] { return ads.PlacementRewardedAdsReady && ads.rewardedAd && ads.rewardedAd->is_loaded(); }));
     game::AdsManager::rewardType = "revive";
     EXPECT_TRUE(ads.ShowRewardedAd("revive", 0));
-    EXPECT_TRUE(world.step_until([&] { return world.logged("Video Completerevive"); }, 100000));
-    EXPECT_TRUE(world.step_until([&] { return ads.PlacementRewardedAdsReady; }, 100000)) << "loaded again";
+    EXPECT_TRUE(within_a_minute([&] { return world.logged("Video Completerevive"); }));
+    EXPECT_TRUE(within_a_minute([&] { return ads.PlacementRewardedAdsReady; })) << "loaded again";
 }
 
 } // namespace
