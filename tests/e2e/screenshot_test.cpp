@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,12 +69,13 @@ TEST(EndToEndDrawing, AReplayedFrameOnOpenGlEsMatchesTheSameFrameOnOpenGl33) {
     const char* contexts[] = {"gl33", "es30"};
     for (int i = 0; i < 2; ++i) {
         const fs::path png = dir / (std::string(contexts[i]) + ".png");
+        const std::string data = hardening::fresh_dir(std::string("es_vs_gl_") + contexts[i]);
+        // Other tests' windows on the same display take the focus; that must not pause this run.
+        std::ofstream(fs::path(data) / "prefs.json")
+            << "{\n  \"version\": 1,\n  \"int\": {\"PauseOnFocusLoss\": 0},\n  \"float\": {}\n}\n";
         hardening::RunRequest play;
-        play.args = {"--replay",     input,
-                     "--frames",     frames,
-                     "-s",           "640x360",
-                     "--screenshot", png.string(),
-                     "--data-dir",   hardening::fresh_dir(std::string("es_vs_gl_") + contexts[i])};
+        play.args = {"--replay", input,          "--frames",   frames,       "-s",
+                     "640x360",  "--screenshot", png.string(), "--data-dir", data};
         if (i == 1) {
             play.args.push_back("--gles");
         }
