@@ -24,6 +24,8 @@ struct UiDrawItem {
     std::string sprite;
     // Texts: UTF-8, pixel size, alignment (-1 left/top, 0 centre, 1 right/bottom).
     std::string text;
+    // Texts: when as long as `text`, lines are measured and broken as if this were shown instead.
+    std::string measure_as;
     float font_size = 16.0f;
     int align_x = 0;
     int align_y = 0;

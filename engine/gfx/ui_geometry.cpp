@@ -68,7 +68,8 @@ void UiGeometry::build(const UiDrawList& list, Font* font) {
                 continue;
             }
             glyphs_.clear();
-            layout_text(*font, item.text, item.font_size, min, max, item.align_x, item.align_y, glyphs_);
+            layout_text(*font, item.text, item.font_size, min, max, item.align_x, item.align_y, glyphs_,
+                        item.measure_as);
             const float params[4] = {static_cast<float>(UiShape::Text), 0.0f, 1.0f, 0.0f};
             for (const GlyphQuad& g : glyphs_) {
                 add_quad(g.min, g.max, g.uv_min, g.uv_max, item.color, 0.5f * (g.min + g.max),

@@ -57,6 +57,7 @@ void build_ui_draw_list(Engine& engine, int width, int height, UiDrawList& out) 
             item.max = max;
             item.color = txt->color;
             item.text = txt->text;
+            item.measure_as = txt->measure_as;
             item.font_size = txt->font_size * std::fabs(frame.scale.y);
             item.align_x = txt->align_x();
             item.align_y = txt->align_y();
