@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/scene_io/scene_io.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
@@ -427,6 +428,37 @@ TEST_F(GameplayScene, TheLayoutEditorSwapsInForThePlayControlsItIsWiredTo) {
     ASSERT_TRUE(engine::ui_testing::click(world.engine(), "Toolbar/Exit"));
     EXPECT_TRUE(find("PlayControl")->active_in_scene());
     EXPECT_FALSE(find("DrageableUICanvas")->active_in_scene());
+    EXPECT_TRUE(world.error_lines().empty()) << world.error_lines().front();
+}
+
+// Saving a layout nobody touched changes no control's look, in this run or the next; the editor names
+// the controls as the play screen does.
+TEST_F(GameplayScene, SavingAnUntouchedLayoutKeepsEveryControlsLook) {
+    skip_intro();
+    auto looks = [&] {
+        std::vector<std::pair<std::string, engine::Color>> out;
+        for (engine::Image* img : find("PlayControl")->get_components_in_children<engine::Image>(true)) {
+            out.emplace_back(img->object()->name(), img->color);
+        }
+        return out;
+    };
+    const auto before = looks();
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(engine::ui_testing::click(world.engine(), "LayoutButton"));
+    for (const char* label : {"Attack/Face/Label", "Objectives/Art/Label"}) {
+        ASSERT_NE(find(label), nullptr) << label;
+    }
+    EXPECT_EQ(find("Attack/Face/Label")->get_component<engine::Text>()->text, "SMASH");
+    EXPECT_EQ(find("Objectives/Art/Label")->get_component<engine::Text>()->text, "OBJECTIVE");
+    ASSERT_TRUE(engine::ui_testing::click(world.engine(), "Toolbar/Save"));
+    world.step();
+    EXPECT_EQ(looks(), before);
+
+    std::string error;
+    ASSERT_TRUE(world->load_scene_now("Gameplay", &error)) << error;
+    world.step();
+    skip_intro();
+    EXPECT_EQ(looks(), before) << "the next run loads the saved layout in the same colours";
     EXPECT_TRUE(world.error_lines().empty()) << world.error_lines().front();
 }
 
