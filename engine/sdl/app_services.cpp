@@ -22,13 +22,21 @@ bool is_openable_url(const std::string& url) {
     });
 }
 
-void SdlAppServices::open_url(const std::string& url) {
+bool SdlAppServices::open_url(const std::string& url) {
     if (!is_openable_url(url)) {
         log_warning("app: refused to open '" + url + "': only http and https addresses are opened");
-        return;
+        return false;
     }
     if (SDL_OpenURL(url.c_str()) != 0) {
         log_warning("app: cannot open " + url + ": " + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void SdlAppServices::set_clipboard_text(const std::string& text) {
+    if (SDL_SetClipboardText(text.c_str()) != 0) {
+        log_warning(std::string("app: cannot copy to the clipboard: ") + SDL_GetError());
     }
 }
 

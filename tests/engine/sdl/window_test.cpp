@@ -113,7 +113,7 @@ TEST_F(WindowTest, ClosingTheWindowOrQuittingAsksToQuit) {
 
 TEST_F(WindowTest, OnlyWebAddressesAreHandedToTheDesktop) {
     engine::sdl::SdlAppServices services(&window, "id");
-    services.open_url("file:///etc/passwd");
+    EXPECT_FALSE(services.open_url("file:///etc/passwd")) << "a refusal is reported to the caller";
     EXPECT_TRUE(world.logged_containing("refused to open 'file:///etc/passwd'"));
 }
 
