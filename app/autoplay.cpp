@@ -119,7 +119,7 @@ void Autoplay::steer(engine::Input& input, engine::SceneObject& player, const en
     }
     d /= len;
     engine::Vec3 fwd(0.0f, 0.0f, 1.0f);
-    if (auto* cam = engine::Camera::main()) {
+    if (auto* cam = engine::Camera::main(*player.engine())) {
         fwd = cam->object()->forward();
     }
     fwd.y = 0.0f;

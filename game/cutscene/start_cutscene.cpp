@@ -12,8 +12,6 @@
 
 namespace game {
 
-BB_REGISTER_COMPONENT(StartCutscene)
-
 namespace {
 
 using FOM = StartCutscene::FOM;
@@ -154,7 +152,7 @@ void StartCutscene::on_first_frame() {
         music->volume = music_off ? 0.0f : 1.0f;
     }
     if (!mainCamera) {
-        mainCamera = engine::Camera::main();
+        mainCamera = engine::Camera::main(engine());
     }
     set_all_active(BaseIndicators, false);
     start_routine(Action());
@@ -210,7 +208,7 @@ engine::Routine StartCutscene::Action() {
         } else {
             engine().remove(object());
         }
-        if (AdsManager* ads = AdsManager::Instance()) {
+        if (AdsManager* ads = AdsManager::Instance(engine())) {
             ads->ShowAds();
         }
         co_return;

@@ -12,8 +12,6 @@
 
 namespace game {
 
-BB_REGISTER_COMPONENT(MainMenu_Manager)
-
 using engine::Need;
 
 namespace {
@@ -112,7 +110,7 @@ void MainMenu_Manager::on_first_frame() {
     if (!pref::has(prefs, pref::Quality)) {
         pref::write_int(prefs, pref::Quality, 1);
     }
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->LogEvent("MainMenu");
     }
     SetGameQulity(pref::read_int(prefs, pref::Quality));
@@ -136,7 +134,7 @@ void MainMenu_Manager::Play() {
     LoadingScene();
     // The scene changes after this frame, so the rest of the entry still runs.
     show(MainMenuPanel, false);
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
     }
 }
@@ -164,7 +162,7 @@ void MainMenu_Manager::Policy() {
 
 void MainMenu_Manager::PolicyYes() {
     // Read at the press: the ad manager owns the address.
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         if (ads->PrivacyPolicyLink.empty()) {
             engine::log_warning(describe() +
                                 ": no privacy policy opened: the ad manager's PrivacyPolicyLink is empty");
@@ -201,7 +199,7 @@ void MainMenu_Manager::RateNo() {
 void MainMenu_Manager::Exit() {
     show(ExitPanel, true);
     show(MainMenuPanel, false);
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
     }
 }

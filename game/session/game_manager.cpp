@@ -17,8 +17,6 @@
 
 namespace game {
 
-BB_REGISTER_COMPONENT(GameManager)
-
 namespace {
 
 constexpr float kFrozen = 0.001f;
@@ -378,7 +376,7 @@ void GameManager::GameReStart() {
     set_active(Loading, true);
     // Only a failed session earns an interstitial on the way back in.
     if (Fail) {
-        if (AdsManager* ads = AdsManager::Instance()) {
+        if (AdsManager* ads = AdsManager::Instance(engine())) {
             ads->ShowAds();
         }
     }
@@ -389,7 +387,7 @@ void GameManager::BackToMainMenu() {
     engine().set_time_scale(kNormalSpeed);
     play_click();
     set_active(Loading, true);
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
     }
     engine().load_scene("MainMenu");
@@ -399,7 +397,7 @@ void GameManager::GameComplete() {
     MusicStatus(false);
     engine().set_time_scale(kFrozen);
     set_active(CompletePanel, true);
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
         ads->LogEvent("Game Complete");
     }
@@ -409,7 +407,7 @@ void GameManager::GameFail() {
     engine().set_time_scale(kFrozen);
     MusicStatus(false);
     set_active(FailPanel, true);
-    AdsManager* ads = AdsManager::Instance();
+    AdsManager* ads = AdsManager::Instance(engine());
     // One revive per session, and only when an ad can pay for it.
     set_active(ReviveButton, !Revive && ads && ads->IsRewardedAd());
     Fail = true;
@@ -646,7 +644,7 @@ engine::Routine GameManager::death_sequence() {
 void GameManager::ReviveAds() {
     play_click();
     // A watched ad comes back through the reward routing as GameRevive; anything else leaves the panel up.
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowRewardedAd("revive", 0);
     }
 }
@@ -690,7 +688,7 @@ void GameManager::GameReviveFunctionality() {
     }
     PlayerAnimator = animator;
     Character_Health = health;
-    if (platform::HealthBar* bar = platform::HealthBar::instance) {
+    if (platform::HealthBar* bar = platform::HealthBar::instance(engine())) {
         bar->target = creature;
     }
     take_over_controls(engine(), *old_creature, *creature);

@@ -93,6 +93,4 @@ void TouchButton::show_held() {
     }
 }
 
-BB_REGISTER_COMPONENT(TouchButton)
-
 } // namespace platform
