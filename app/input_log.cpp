@@ -77,8 +77,12 @@ void InputRecorder::write(const InputFrame& f) {
         out_ << (i ? ";" : " ") << p.id << "," << f2s(p.position.x) << "," << f2s(p.position.y) << ","
              << (p.down ? 1 : 0);
     }
-    out_ << " | " << f2s(f.mouse_delta.x) << "," << f2s(f.mouse_delta.y) << "," << f2s(f.mouse_position.x) << ","
-         << f2s(f.mouse_position.y) << " | " << f2s(f.stick.x) << "," << f2s(f.stick.y) << "\n";
+    out_ << " | " << f2s(f.mouse_delta.x) << "," << f2s(f.mouse_delta.y) << "," << f2s(f.mouse_position.x)
+         << "," << f2s(f.mouse_position.y) << " | " << f2s(f.stick.x) << "," << f2s(f.stick.y);
+    if (f.look_stick != engine::Vec2(0.0f)) {
+        out_ << "," << f2s(f.look_stick.x) << "," << f2s(f.look_stick.y);
+    }
+    out_ << "\n";
 }
 
 bool InputReplay::load(const std::string& path, std::string* error) {
@@ -152,12 +156,15 @@ bool InputReplay::load(const std::string& path, std::string* error) {
             }
             auto m = split(trim(parts[3]), ',');
             auto s = split(trim(parts[4]), ',');
-            if (m.size() != 4 || s.size() != 2) {
+            if (m.size() != 4 || (s.size() != 2 && s.size() != 4)) {
                 return fail(n, "bad mouse or stick values");
             }
             f.mouse_delta = {std::stof(m[0]), std::stof(m[1])};
             f.mouse_position = {std::stof(m[2]), std::stof(m[3])};
             f.stick = {std::stof(s[0]), std::stof(s[1])};
+            if (s.size() == 4) {
+                f.look_stick = {std::stof(s[2]), std::stof(s[3])};
+            }
         } catch (...) {
             return fail(n, "bad number");
         }
@@ -177,6 +184,7 @@ InputFrame capture_input(const engine::Input& input, float dt) {
     f.mouse_delta = {input.axis("Mouse X"), input.axis("Mouse Y")};
     f.mouse_position = input.mouse_position();
     f.stick = input.stick();
+    f.look_stick = input.look_stick();
     return f;
 }
 
@@ -192,7 +200,8 @@ void apply_input(engine::Input& input, const InputFrame& f, std::vector<std::str
     held = f.keys;
     std::vector<int> gone;
     for (const auto& p : input.pointers()) {
-        bool kept = std::any_of(f.pointers.begin(), f.pointers.end(), [&](const auto& q) { return q.id == p.id; });
+        bool kept =
+            std::any_of(f.pointers.begin(), f.pointers.end(), [&](const auto& q) { return q.id == p.id; });
         if (!kept) {
             gone.push_back(p.id);
         }
@@ -206,6 +215,7 @@ void apply_input(engine::Input& input, const InputFrame& f, std::vector<std::str
     input.add_mouse_motion(f.mouse_delta.x, f.mouse_delta.y);
     input.set_mouse_position(f.mouse_position);
     input.set_stick(f.stick);
+    input.set_look_stick(f.look_stick);
 }
 
 } // namespace app

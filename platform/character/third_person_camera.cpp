@@ -48,7 +48,7 @@ void ThirdPersonCamera::orbit_from_input() {
     const engine::Input& in = engine().input();
     engine::Vec2 delta{0.0f};
     if (!orbit_key.empty() && in.key(orbit_key)) {
-        delta += engine::Vec2(in.axis("Mouse X"), in.axis("Mouse Y"));
+        delta += engine::Vec2(in.axis("Mouse X"), in.axis("Mouse Y")) / engine::Input::kMouseAxisPerPixel;
     }
     // Touches that started off the UI orbit; the mouse (pointer 0) orbits only with the orbit key.
     auto* ui = engine().find_system<engine::UiSystem>();
@@ -65,8 +65,19 @@ void ThirdPersonCamera::orbit_from_input() {
         seen[p.id] = p.position;
     }
     touches_ = std::move(seen);
-    yaw += delta.x * orbit_sensitivity;
-    pitch = std::clamp(pitch - delta.y * orbit_sensitivity, min_pitch, max_pitch);
+    // The stick turns at a steady rate, whatever the frame rate.
+    const float real_dt = engine().time().unscaled_delta;
+    delta += in.look_stick() * (stick_orbit_speed / std::max(orbit_sensitivity, 1e-4f)) * real_dt;
+
+    const engine::PreferenceStore& prefs = engine().prefs();
+    float sensitivity = prefs.get_float(kSensitivityKey, 1.0f);
+    if (!std::isfinite(sensitivity) || sensitivity <= 0.0f) {
+        sensitivity = 1.0f;
+    }
+    sensitivity = std::min(sensitivity, 10.0f);
+    const float invert = prefs.get_int(kInvertYKey, 0) != 0 ? -1.0f : 1.0f;
+    yaw += delta.x * orbit_sensitivity * sensitivity;
+    pitch = std::clamp(pitch - invert * delta.y * orbit_sensitivity * sensitivity, min_pitch, max_pitch);
 }
 
 float ThirdPersonCamera::clear_distance(const engine::Vec3& from, const engine::Vec3& to) const {

@@ -34,8 +34,14 @@ public:
     float pitch = 20.0f;
     float min_pitch = -10.0f;
     float max_pitch = 70.0f;
-    // Degrees per unit of mouse or touch movement.
+    // Degrees per pixel of mouse or touch movement, times the player's sensitivity.
     float orbit_sensitivity = 0.25f;
+    // Degrees per second of the right stick pushed all the way, times the player's sensitivity.
+    float stick_orbit_speed = 120.0f;
+    // The player's settings, read from the store each frame (beside the window's keys): a float factor
+    // (1 by default) and an int, non-zero to turn the vertical orbit over.
+    static constexpr const char* kSensitivityKey = "CameraSensitivity";
+    static constexpr const char* kInvertYKey = "CameraInvertY";
     // The mouse orbits while this key is held ("mouse 1", the right button).
     std::string orbit_key = "mouse 1";
     // How fast the camera catches up with where it wants to be (per second; 0: at once).
