@@ -48,6 +48,9 @@ void build_ui_draw_list(Engine& engine, int width, int height, UiDrawList& out) 
                 item.fill_method = img->fill_method;
                 item.fill_amount = img->fill_method == FillMethod::None ? 1.0f : img->fill_amount();
                 item.sprite = img->sprite;
+                if (const auto* rt = obj.get_component<RectTransform>()) {
+                    item.rotation = glm::radians(rt->rotation);
+                }
                 out.items.push_back(std::move(item));
             }
         }
