@@ -12,6 +12,7 @@
 #include "platform/character/character_hooks.h"
 #include "platform/character/character_motor.h"
 #include "platform/character/health_bar.h"
+#include "platform/character/third_person_camera.h"
 #include "platform/dissolve/dissolve_effect.h"
 
 #include <algorithm>
@@ -615,6 +616,10 @@ engine::Routine GameManager::EffectSpwn(engine::Ref<engine::Button> name) {
     if (engine::SceneObject* marker = EffectSpwnPostion.get(); marker && StompEffect) {
         // The copy does its damage and removes itself.
         engine().instantiate_at(StompEffect.get(), marker->position(), marker->rotation());
+        // The ground takes the blow: the view shakes with it.
+        if (platform::ThirdPersonCamera* camera = ThirdPerson_Camera.get()) {
+            camera->shake(0.35f, 0.45f);
+        }
     } else {
         engine::log_warning(describe() + ": no stomp effect: " +
                             (StompEffect ? "no object tagged \"position\"" : "StompEffect is not set"));

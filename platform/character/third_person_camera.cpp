@@ -114,7 +114,10 @@ void ThirdPersonCamera::on_late_frame() {
     engine::Vec3 pos = wanted;
     if (placed_ && follow_sharpness > 0.0f) {
         const float k = 1.0f - std::exp(-follow_sharpness * dt);
-        pos = glm::mix(object()->position(), wanted, k);
+        // From the unshaken rest, unless something else (a cutscene) moved the camera since.
+        const engine::Vec3 now = object()->position();
+        const engine::Vec3 from = glm::length(now - (rest_ + shake_now_)) < 1e-4f ? rest_ : now;
+        pos = glm::mix(from, wanted, k);
     }
     // The map pulls the camera in at once; only following is smoothed.
     const engine::Vec3 offset = pos - center;
@@ -125,9 +128,32 @@ void ThirdPersonCamera::on_late_frame() {
             pos = center + offset * (clear / len);
         }
     }
-    object()->set_position(pos);
-    object()->look_at(center);
+    rest_ = pos;
+    shake_now_ = engine::Vec3(0.0f);
+    if (shake_left_ > 0.0f && shake_time_ > 0.0f) {
+        shake_left_ = std::max(0.0f, shake_left_ - dt);
+        // Two unrelated wobbles across the view, fading out: no random numbers, so replays repeat.
+        const float k = shake_amplitude_ * (shake_left_ / shake_time_);
+        const float t = shake_time_ - shake_left_;
+        shake_now_ =
+            object()->right() * (std::sin(t * 47.0f) * k) + object()->up() * (std::sin(t * 61.0f + 1.3f) * k);
+    }
+    object()->set_position(pos + shake_now_);
+    object()->look_at(center + 0.5f * shake_now_);
     placed_ = true;
+}
+
+void ThirdPersonCamera::shake(float amplitude, float seconds) {
+    if (!(amplitude > 0.0f) || !(seconds > 0.0f)) {
+        return;
+    }
+    const float running = shake_time_ > 0.0f ? shake_amplitude_ * (shake_left_ / shake_time_) : 0.0f;
+    if (running >= amplitude && shake_left_ >= seconds) {
+        return;
+    }
+    shake_amplitude_ = std::max(amplitude, running);
+    shake_time_ = seconds;
+    shake_left_ = seconds;
 }
 
 } // namespace platform

@@ -52,11 +52,23 @@ public:
     float collision_margin = 0.3f;
     float min_distance = 1.0f;
 
+    // Shakes the view for `seconds` of game time, `amplitude` metres at first and dying away (a stomp
+    // landing); a stronger or longer shake already running is kept.
+    void shake(float amplitude, float seconds);
+    // How far the view is shaken off its rest this frame (metres).
+    float shake_offset() const { return glm::length(shake_now_); }
+
 private:
     void orbit_from_input();
     float clear_distance(const engine::Vec3& from, const engine::Vec3& to) const;
 
     bool placed_ = false;
+    // Where the camera rests, unshaken: following smooths from here.
+    engine::Vec3 rest_{0.0f};
+    float shake_amplitude_ = 0.0f;
+    float shake_time_ = 0.0f;
+    float shake_left_ = 0.0f;
+    engine::Vec3 shake_now_{0.0f};
     // Last seen positions of touches that orbit (by pointer id).
     std::unordered_map<int, engine::Vec2> touches_;
 };

@@ -18,6 +18,7 @@
 #include "game/world/red_zone.h"
 #include "platform/ads/simulator_local.h"
 #include "platform/character/character_health.h"
+#include "platform/character/third_person_camera.h"
 #include "platform/touch/touch_joystick.h"
 #include "test_world.h"
 
@@ -386,6 +387,10 @@ TEST_F(GameplayScene, AStompInsideBaseOneBreaksStructuresAndRaisesItsLabel) {
     const int standing = static_cast<int>(world->find_with_tag("baseone").size());
 
     ASSERT_TRUE(engine::ui_testing::click(world.engine(), "StompButton"));
+    auto* camera = find("MainCamera")->get_component<platform::ThirdPersonCamera>();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(world.step_until([&] { return camera->shake_offset() > 0.0f; }, 60))
+        << "the landing shakes the view";
     world.advance(2.0);
     EXPECT_LT(static_cast<int>(world->find_with_tag("baseone").size()), standing);
     EXPECT_NE(find("Base1Label/Percent")->get_component<engine::Text>()->text, "0%");

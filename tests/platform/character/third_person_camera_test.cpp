@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using engine::SceneObject;
 using engine::Vec3;
 using platform::CharacterMotor;
@@ -126,6 +128,29 @@ TEST_F(FollowCamera, OrbitFollowsThePlayersSensitivityInversionAndTheRightStick)
         EXPECT_NEAR(camera->yaw, c.yaw, 1.5f);
         EXPECT_NEAR(camera->pitch, c.pitch, 1.5f);
     }
+}
+
+// A shake moves the view off its rest and dies away within its time; the rest stays where following
+// puts it, so the camera settles back exactly.
+TEST_F(FollowCamera, AShakeDiesAwayAndLeavesTheCameraWhereItRests) {
+    world.step(2);
+    const Vec3 rest = camera_position();
+    camera->shake(0.4f, 0.5f);
+    float most = 0.0f;
+    for (int i = 0; i < 15; ++i) {
+        world.step();
+        most = std::max(most, glm::length(camera_position() - rest));
+        EXPECT_LE(camera->shake_offset(), 0.4f * std::sqrt(2.0f) + 1e-4f)
+            << "at most the amplitude on each axis";
+    }
+    EXPECT_GT(most, 0.1f) << "the view shook";
+    world.advance(0.5);
+    EXPECT_TRUE(near(camera_position(), rest, 1e-4f));
+    EXPECT_FLOAT_EQ(camera->shake_offset(), 0.0f);
+    camera->shake(0.0f, 1.0f);
+    camera->shake(0.3f, -1.0f);
+    world.step();
+    EXPECT_FLOAT_EQ(camera->shake_offset(), 0.0f) << "no shake from nonsense";
 }
 
 TEST_F(FollowCamera, TheMapPullsItInButTheTargetsOwnBodyDoesNot) {
