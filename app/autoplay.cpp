@@ -7,6 +7,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_testing.h"
+#include "game/scenes.h"
 #include "game/session/game_manager.h"
 
 #include <cmath>
@@ -161,9 +162,9 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
     if (engine.scene_name() != scene_) {
         scene_ = engine.scene_name();
         phase_frame_ = engine.time().frame;
-        if (scene_ == "MainMenu") {
+        if (scene_ == game::kMainMenuScene) {
             phase_ = Phase::Menu;
-        } else if (scene_ == "Gameplay") {
+        } else if (scene_ == game::kGameplayScene) {
             phase_ = Phase::Intro;
             milestone("level started");
         }
@@ -190,7 +191,7 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
     default:
         break;
     }
-    if (scene_ != "Gameplay") {
+    if (scene_ != game::kGameplayScene) {
         return;
     }
     play(engine, input);

@@ -37,12 +37,6 @@ constexpr float kFirefliesWait = 0.1f;
 constexpr float kTreeWait = 1.0f;
 constexpr float kButterflyWait = 4.0f;
 
-void set_active(const engine::Ref<engine::SceneObject>& ref, bool on) {
-    if (engine::SceneObject* obj = ref.get()) {
-        obj->set_active(on);
-    }
-}
-
 void set_all_active(const std::vector<engine::Ref<engine::SceneObject>>& list, bool on) {
     for (const auto& ref : list) {
         set_active(ref, on);

@@ -7,6 +7,7 @@
 #include "game/ads/ads_manager.h"
 #include "game/menu/store_links.h"
 #include "game/profile/pref_keys.h"
+#include "game/scenes.h"
 
 #include <string_view>
 
@@ -296,7 +297,7 @@ void MainMenu_Manager::ApplyMusic(bool on) {
 }
 
 void MainMenu_Manager::LoadingScene() {
-    engine().load_scene("Gameplay");
+    engine().load_scene(kGameplayScene);
 }
 
 void MainMenu_Manager::ClickSound() {

@@ -8,6 +8,7 @@
 #include "game/ads/ads_manager.h"
 #include "game/profile/extra_keys.h"
 #include "game/profile/pref_keys.h"
+#include "game/scenes.h"
 #include "game/world/health_picker.h"
 #include "platform/character/character_hooks.h"
 #include "platform/character/character_motor.h"
@@ -22,7 +23,7 @@ namespace game {
 
 namespace {
 
-constexpr float kFrozen = 0.001f;
+constexpr float kFrozen = kFrozenTimeScale;
 constexpr float kNormalSpeed = 1.0f;
 constexpr int kDestroyedPercent = 85;
 
@@ -49,12 +50,6 @@ const std::array<BaseInfo, 3>& bases() {
          &GameManager::base3CutScene},
     }};
     return table;
-}
-
-void set_active(const engine::Ref<engine::SceneObject>& ref, bool on) {
-    if (engine::SceneObject* obj = ref.get()) {
-        obj->set_active(on);
-    }
 }
 
 void set_volume(engine::AudioSource* source, float volume) {
@@ -385,7 +380,7 @@ void GameManager::GameReStart() {
             ads->ShowAds();
         }
     }
-    engine().load_scene("Gameplay");
+    engine().load_scene(kGameplayScene);
 }
 
 void GameManager::BackToMainMenu() {
@@ -395,7 +390,7 @@ void GameManager::BackToMainMenu() {
     if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
     }
-    engine().load_scene("MainMenu");
+    engine().load_scene(kMainMenuScene);
 }
 
 void GameManager::GameComplete() {
