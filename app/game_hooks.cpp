@@ -4,6 +4,7 @@
 #include "engine/core/component.h"
 #include "engine/ui/navigation.h"
 #include "game/ads/ad_system.h"
+#include "game/profile/pref_keys.h"
 #include "game/registration.h"
 #include "game/scenes.h"
 #include "game/session/game_manager.h"
@@ -16,9 +17,6 @@ platform::ads::AdOverlay* shown_ad(engine::Engine& engine) {
     auto* sim = ads ? ads->simulator() : nullptr;
     return sim && sim->overlay().takes_pointer_input() ? &sim->overlay() : nullptr;
 }
-
-// Desktop convention: leaving the window mid-level pauses it (the player can turn this off).
-constexpr const char* kPauseOnFocusLoss = "PauseOnFocusLoss";
 
 bool shown(const engine::Ref<engine::SceneObject>& r) { return r && r->active_in_scene(); }
 
@@ -38,7 +36,7 @@ void install_game(engine::Engine& engine, const Options& options) {
                (engine.scene_name() != game::kGameplayScene || engine.time_scale() < game::kFrozenBelow);
     });
     engine.add_focus_listener([&engine](bool focused) {
-        if (focused || engine.prefs().get_int(kPauseOnFocusLoss, 1) == 0 ||
+        if (focused || game::pref::read_int(engine.prefs(), game::pref::PauseOnFocusLoss) == 0 ||
             engine.scene_name() != game::kGameplayScene) {
             return;
         }

@@ -75,6 +75,19 @@ void set_interactable(const engine::Ref<engine::Button>& button, bool on) {
     }
 }
 
+// A power's meter from empty: one step per tick until it passes full, then full, and its button free.
+engine::Routine refill_meter(engine::Ref<engine::Image> meter, engine::Ref<engine::Button> button) {
+    float number = 0.0f;
+    set_fill(meter, number);
+    while (!(number > 1.0f)) {
+        co_await engine::wait(GameManager::kMeterTick);
+        number += GameManager::kMeterStep;
+        set_fill(meter, number);
+    }
+    set_fill(meter, 1.0f);
+    set_interactable(button, true);
+}
+
 bool is_below(const engine::SceneObject* obj, const engine::SceneObject* root) {
     for (; obj; obj = obj->parent()) {
         if (obj == root) {
@@ -217,7 +230,7 @@ void GameManager::methods(engine::MethodTable& m) {
     m.add("Changed", &GameManager::Changed);
 }
 
-// [Set-up]
+// [SECTION] Set-up
 
 void GameManager::on_created() {
     instance = this;
@@ -341,7 +354,7 @@ void GameManager::SetGameQulity(int number) {
     }
 }
 
-// [Flow]
+// [SECTION] Flow
 
 void GameManager::play_click() {
     if (engine::AudioSource* click = SoundAudio.get()) {
@@ -444,7 +457,7 @@ void GameManager::GameFail() {
     }
 }
 
-// [Bases]
+// [SECTION] Bases
 
 void GameManager::BasesDestroy(const std::string& ObjTag, engine::SceneObject* obj) {
     const BaseInfo* base = nullptr;
@@ -566,7 +579,7 @@ engine::Routine GameManager::FinalCutSceneEnable() {
     set_active(FinalCutScene, true);
 }
 
-// [Powers]
+// [SECTION] Powers
 
 void GameManager::PlayZavelEffcet(engine::Button* name) {
     // The effect hides itself again after a few seconds.
@@ -576,16 +589,7 @@ void GameManager::PlayZavelEffcet(engine::Button* name) {
 }
 
 engine::Routine GameManager::FillPower(engine::Ref<engine::Button> name) {
-    float number = 0.0f;
-    set_fill(FillZavelPower, number);
-    while (!(number > 1.0f)) {
-        co_await engine::wait(kMeterTick);
-        number += kMeterStep;
-        set_fill(FillZavelPower, number);
-    }
-    number = 1.0f;
-    set_fill(FillZavelPower, number);
-    set_interactable(name, true);
+    return refill_meter(FillZavelPower, name);
 }
 
 void GameManager::PlayStompEffcet(engine::Button* name) {
@@ -601,8 +605,7 @@ void GameManager::PlayStompEffcet(engine::Button* name) {
 }
 
 engine::Routine GameManager::EffectSpwn(engine::Ref<engine::Button> name) {
-    float number = 0.0f;
-    set_fill(FillStompPower, number);
+    set_fill(FillStompPower, 0.0f);
     co_await engine::wait(kStompDelay);
     // A revive during the roll takes the old marker with it.
     if (!EffectSpwnPostion) {
@@ -619,17 +622,11 @@ engine::Routine GameManager::EffectSpwn(engine::Ref<engine::Button> name) {
         engine::log_warning(describe() + ": no stomp effect: " +
                             (StompEffect ? "no object tagged \"position\"" : "StompEffect is not set"));
     }
-    while (!(number > 1.0f)) {
-        co_await engine::wait(kMeterTick);
-        number += kMeterStep;
-        set_fill(FillStompPower, number);
-    }
-    number = 1.0f;
-    set_fill(FillStompPower, number);
-    set_interactable(name, true);
+    // The meter refills from here on, as the burst power's does from its start.
+    start_routine(refill_meter(FillStompPower, name));
 }
 
-// [Pickups]
+// [SECTION] Pickups
 
 void GameManager::FindHealth(engine::SceneObject* name, float health) {
     TempObject = name;
@@ -650,7 +647,7 @@ void GameManager::AddHealth() {
     }
 }
 
-// [Death and revive]
+// [SECTION] Death and revive
 
 DispersePlayer* GameManager::disperse() const {
     if (DispersePlayer* driver = DispersePlayer::instance.get()) {
