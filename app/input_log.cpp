@@ -137,7 +137,12 @@ bool InputRecorder::write(const InputFrame& f) {
             << (p.down ? 1 : 0);
     }
     out << " | " << f2s(f.mouse_delta.x) << "," << f2s(f.mouse_delta.y) << "," << f2s(f.mouse_position.x)
-        << "," << f2s(f.mouse_position.y) << " | " << f2s(f.stick.x) << "," << f2s(f.stick.y) << "\n";
+        << "," << f2s(f.mouse_position.y) << " | " << f2s(f.stick.x) << "," << f2s(f.stick.y);
+    // The right stick only while it is off centre, so logs without it read as before.
+    if (f.look_stick != engine::Vec2(0.0f)) {
+        out << "," << f2s(f.look_stick.x) << "," << f2s(f.look_stick.y);
+    }
+    out << "\n";
     const std::string text = out.str();
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
         fail(std::strerror(errno));
@@ -262,11 +267,15 @@ bool InputReplay::load(const std::string& path, std::string* error) {
         }
         auto m = split(trim(parts[3]), ',');
         auto st = split(trim(parts[4]), ',');
-        if (m.size() != 4 || st.size() != 2 || !parse_number(trim(m[0]), f.mouse_delta.x) ||
+        if (m.size() != 4 || (st.size() != 2 && st.size() != 4) || !parse_number(trim(m[0]), f.mouse_delta.x) ||
             !parse_number(trim(m[1]), f.mouse_delta.y) || !parse_number(trim(m[2]), f.mouse_position.x) ||
             !parse_number(trim(m[3]), f.mouse_position.y) || !parse_number(trim(st[0]), f.stick.x) ||
             !parse_number(trim(st[1]), f.stick.y)) {
             return fail(n, "bad mouse or stick values (expected four and two finite numbers)");
+        }
+        if (st.size() == 4 &&
+            (!parse_number(trim(st[2]), f.look_stick.x) || !parse_number(trim(st[3]), f.look_stick.y))) {
+            return fail(n, "bad right stick values (expected two finite numbers)");
         }
         if (!(f.dt >= 0.0f && f.dt < 10.0f)) {
             return fail(n, "frame time out of range");
@@ -284,6 +293,7 @@ InputFrame capture_input(const engine::Input& input, float dt) {
     f.mouse_delta = {input.axis("Mouse X"), input.axis("Mouse Y")};
     f.mouse_position = input.mouse_position();
     f.stick = input.stick();
+    f.look_stick = input.look_stick();
     return f;
 }
 
@@ -303,6 +313,7 @@ void apply_input(engine::Input& input, const InputFrame& f, std::vector<std::str
     input.add_mouse_motion(f.mouse_delta.x, f.mouse_delta.y);
     input.set_mouse_position(f.mouse_position);
     input.set_stick(f.stick);
+    input.set_look_stick(f.look_stick);
 }
 
 } // namespace app

@@ -25,6 +25,8 @@ struct InputFrame {
     engine::Vec2 mouse_delta{0.0f};
     engine::Vec2 mouse_position{0.0f};
     engine::Vec2 stick{0.0f};
+    // Written only when off centre, so logs without a pad read as before.
+    engine::Vec2 look_stick{0.0f};
 };
 
 class InputRecorder {

@@ -49,6 +49,11 @@ public:
     // Gamepad stick, -1..1 on each axis; added to the key axes.
     void set_stick(Vec2 v) { stick_ = v; }
     Vec2 stick() const { return stick_; }
+    // The gamepad's second (right) stick, -1..1, y positive up: looking around.
+    void set_look_stick(Vec2 v) { look_stick_ = v; }
+    Vec2 look_stick() const { return look_stick_; }
+    // "Mouse X" and "Mouse Y" units per pixel of mouse motion.
+    static constexpr float kMouseAxisPerPixel = 0.1f;
     // Every key held now, sorted (record and replay compare them).
     std::vector<std::string> held_keys() const;
     void set_pointer(int id, Vec2 position, bool down);
@@ -78,6 +83,7 @@ private:
     Vec2 mouse_delta_{0.0f};
     Vec2 mouse_position_{0.0f};
     Vec2 stick_{0.0f};
+    Vec2 look_stick_{0.0f};
     std::vector<Pointer> pointers_;
     CursorLock cursor_lock_ = CursorLock::None;
 };

@@ -9,8 +9,11 @@ namespace engine {
 class AppServices {
 public:
     virtual ~AppServices() = default;
-    // Opens a web address; the address is data, never a command line.
-    virtual void open_url(const std::string& url) = 0;
+    // Opens a web address; the address is data, never a command line. False when it was refused or no
+    // browser could be started (logged): the caller tells the player.
+    virtual bool open_url(const std::string& url) = 0;
+    // Puts text on the system clipboard (an address the player copies when no browser opens).
+    virtual void set_clipboard_text(const std::string& text) = 0;
     virtual void quit() = 0;
     virtual std::string application_id() const = 0;
     // -1 means the screen never sleeps.
@@ -21,12 +24,19 @@ public:
 class RecordingAppServices : public AppServices {
 public:
     explicit RecordingAppServices(std::string app_id = "com.basebreaker.game") : app_id_(std::move(app_id)) {}
-    void open_url(const std::string& url) override { opened_urls.push_back(url); }
+    bool open_url(const std::string& url) override {
+        opened_urls.push_back(url);
+        return open_succeeds;
+    }
+    void set_clipboard_text(const std::string& text) override { clipboard = text; }
     void quit() override { quit_requested = true; }
     std::string application_id() const override { return app_id_; }
     void set_screen_sleep_timeout(int seconds) override { sleep_timeout = seconds; }
 
     std::vector<std::string> opened_urls;
+    // What open_url answers: false stands for a machine without a browser.
+    bool open_succeeds = true;
+    std::string clipboard;
     bool quit_requested = false;
     int sleep_timeout = 0;
 

@@ -169,11 +169,9 @@ float Font::kerning(const Glyph& left, const Glyph& right) {
     return k;
 }
 
-void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, Vec2 rect_max, int align_x,
-                 int align_y, std::vector<GlyphQuad>& out) {
-    if (!font.loaded() || !(size > 0.0f) || text.empty()) {
-        return;
-    }
+namespace {
+
+std::vector<uint32_t> layout_code_points(std::string_view text) {
     std::vector<uint32_t> cps = decode_utf8(text);
     for (uint32_t& c : cps) {
         if (c == '\t') {
@@ -181,6 +179,29 @@ void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, V
         }
     }
     std::erase(cps, static_cast<uint32_t>('\r'));
+    return cps;
+}
+
+} // namespace
+
+void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, Vec2 rect_max, int align_x,
+                 int align_y, std::vector<GlyphQuad>& out, std::string_view measure_as) {
+    if (!font.loaded() || !(size > 0.0f) || text.empty()) {
+        return;
+    }
+    const std::vector<uint32_t> shown = layout_code_points(text);
+    std::vector<uint32_t> measured;
+    if (!measure_as.empty()) {
+        measured = layout_code_points(measure_as);
+        const bool same_breaks =
+            measured.size() == shown.size() &&
+            std::equal(shown.begin(), shown.end(), measured.begin(),
+                       [](uint32_t a, uint32_t b) { return (a == '\n') == (b == '\n'); });
+        if (!same_breaks) {
+            measured.clear();
+        }
+    }
+    const std::vector<uint32_t>& cps = measured.empty() ? shown : measured;
     const float s = size / Font::kBaseSize;
     const float max_width = rect_max.x - rect_min.x;
 
@@ -197,7 +218,7 @@ void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, V
             continue;
         }
         const Font::Glyph& g = font.glyph(cps[i]);
-        glyphs[i] = &g;
+        glyphs[i] = shown[i] == cps[i] ? &g : &font.glyph(shown[i]);
         start[i] = pen[i] + (prev ? font.kerning(*prev, g) * s : 0.0f);
         pen[i + 1] = start[i] + g.advance * s;
         prev = &g;
@@ -207,6 +228,8 @@ void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, V
     struct Line {
         size_t begin;
         size_t end;
+        // End of the last word: the width the line may shrink back to.
+        size_t words_end;
     };
     std::vector<Line> lines;
     size_t p = 0;
@@ -230,12 +253,14 @@ void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, V
                 break;
             }
             if (le > lb && max_width > 0.0f && width(lb, i) > max_width) {
-                lines.push_back({lb, le});
+                lines.push_back({lb, le, le});
                 lb = wb;
             }
             le = i;
         }
-        lines.push_back({lb, le});
+        // A paragraph's last line keeps its trailing spaces, so text padded with spaces (a typewriter's
+        // untyped part) is measured at its full length; they never push the line past the width.
+        lines.push_back({lb, pe, le});
         p = pe + 1;
     }
 
@@ -247,6 +272,9 @@ void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, V
     for (size_t li = 0; li < lines.size(); ++li) {
         const Line& ln = lines[li];
         float w = width(ln.begin, ln.end);
+        if (max_width > 0.0f && w > max_width) {
+            w = std::max(width(ln.begin, ln.words_end), max_width);
+        }
         float x = align_x < 0   ? rect_min.x
                   : align_x > 0 ? rect_max.x - w
                                 : 0.5f * (rect_min.x + rect_max.x) - 0.5f * w;

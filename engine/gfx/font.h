@@ -91,8 +91,10 @@ struct GlyphQuad {
 // Lays out a string in the rectangle [rect_min, rect_max] at `size` pixels: lines break at '\n'
 // and wrap at spaces to fit the width (a word longer than the width keeps its own line); each
 // line is aligned by align_x (-1 left, 0 centre, 1 right), the block by align_y (-1 top, 0 middle,
-// 1 bottom). Glyphs are appended to `out`.
+// 1 bottom). Every character's advance counts, spaces too, so centred text padded with spaces keeps its
+// place. When `measure_as` has as many characters as `text`, lines are measured and broken on it and
+// each glyph of `text` takes its counterpart's place. Glyphs are appended to `out`.
 void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, Vec2 rect_max, int align_x,
-                 int align_y, std::vector<GlyphQuad>& out);
+                 int align_y, std::vector<GlyphQuad>& out, std::string_view measure_as = {});
 
 } // namespace engine::gfx

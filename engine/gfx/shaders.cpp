@@ -262,6 +262,11 @@ void main() {
         float outer = clamp(0.5 - ellipse_distance(p, h), 0.0, 1.0);
         float inner = clamp(0.5 - ellipse_distance(p, h * 0.86), 0.0, 1.0);
         alpha = outer - inner * 0.7;
+    } else if (shape == 5) {
+        // An arrowhead pointing up the quad (pixels grow downwards): apex at the top, base at the bottom.
+        float slope = h.x * (p.y + h.y) / (2.0 * h.y);
+        float side = (abs(p.x) - slope) * (2.0 * h.y) / length(vec2(2.0 * h.y, h.x));
+        alpha = clamp(0.5 - max(side, p.y - h.y), 0.0, 1.0);
     }
     if (method != 0) {
         vec2 uv = p / h * 0.5 + 0.5;

@@ -31,6 +31,9 @@ UiShape ui_shape_for_sprite(std::string_view sprite, Vec2 half, float& corner_ra
     if (sprite == "joystick") {
         return UiShape::Ring;
     }
+    if (sprite == "arrow") {
+        return UiShape::Arrow;
+    }
     if (known) {
         *known = false;
     }
@@ -38,13 +41,20 @@ UiShape ui_shape_for_sprite(std::string_view sprite, Vec2 half, float& corner_ra
 }
 
 void UiGeometry::add_quad(Vec2 min, Vec2 max, Vec2 uv_min, Vec2 uv_max, const Color& c, Vec2 centre,
-                          Vec2 half, const float params[4]) {
+                          Vec2 half, const float params[4], float rotation) {
     auto base = static_cast<uint32_t>(vertices_.size());
     const Vec2 corners[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
     const Vec2 uvs[4] = {uv_min, {uv_max.x, uv_min.y}, uv_max, {uv_min.x, uv_max.y}};
+    // Pixels grow downwards: this turns counter-clockwise as seen. The shape stays in the quad's own
+    // (unturned) coordinates, so it turns with the corners.
+    const float cs = std::cos(rotation);
+    const float sn = std::sin(rotation);
     for (int i = 0; i < 4; ++i) {
         Vec2 local = corners[i] - centre;
-        vertices_.push_back({{corners[i].x, corners[i].y},
+        const Vec2 at = rotation == 0.0f
+                            ? corners[i]
+                            : centre + Vec2(local.x * cs + local.y * sn, -local.x * sn + local.y * cs);
+        vertices_.push_back({{at.x, at.y},
                              {uvs[i].x, uvs[i].y},
                              {c.r, c.g, c.b, c.a},
                              {local.x, local.y, half.x, half.y},
@@ -68,7 +78,8 @@ void UiGeometry::build(const UiDrawList& list, Font* font) {
                 continue;
             }
             glyphs_.clear();
-            layout_text(*font, item.text, item.font_size, min, max, item.align_x, item.align_y, glyphs_);
+            layout_text(*font, item.text, item.font_size, min, max, item.align_x, item.align_y, glyphs_,
+                        item.measure_as);
             const float params[4] = {static_cast<float>(UiShape::Text), 0.0f, 1.0f, 0.0f};
             for (const GlyphQuad& g : glyphs_) {
                 add_quad(g.min, g.max, g.uv_min, g.uv_max, item.color, 0.5f * (g.min + g.max),
@@ -92,7 +103,8 @@ void UiGeometry::build(const UiDrawList& list, Font* font) {
         }
         const float params[4] = {static_cast<float>(shape), static_cast<float>(item.fill_method), fill,
                                  radius};
-        add_quad(min, max, Vec2(0.0f), Vec2(0.0f), item.color, 0.5f * (min + max), half, params);
+        add_quad(min, max, Vec2(0.0f), Vec2(0.0f), item.color, 0.5f * (min + max), half, params,
+                 std::isfinite(item.rotation) ? item.rotation : 0.0f);
     }
 }
 

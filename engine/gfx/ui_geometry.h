@@ -13,7 +13,7 @@
 namespace engine::gfx {
 
 // How the UI shader shades a vertex's quad.
-enum class UiShape : int { Solid = 0, Text = 1, RoundedRect = 2, Ellipse = 3, Ring = 4 };
+enum class UiShape : int { Solid = 0, Text = 1, RoundedRect = 2, Ellipse = 3, Ring = 4, Arrow = 5 };
 
 // The vertex layout of the UI buffer.
 struct UiVertex {
@@ -45,7 +45,7 @@ public:
 
 private:
     void add_quad(Vec2 min, Vec2 max, Vec2 uv_min, Vec2 uv_max, const Color& c, Vec2 centre, Vec2 half,
-                  const float params[4]);
+                  const float params[4], float rotation = 0.0f);
 
     std::vector<UiVertex> vertices_;
     std::vector<uint32_t> indices_;

@@ -18,7 +18,8 @@ class SdlAppServices : public AppServices {
 public:
     SdlAppServices(Window* window, std::string app_id) : window_(window), app_id_(std::move(app_id)) {}
 
-    void open_url(const std::string& url) override;
+    bool open_url(const std::string& url) override;
+    void set_clipboard_text(const std::string& text) override;
     void quit() override;
     std::string application_id() const override { return app_id_; }
     void set_screen_sleep_timeout(int seconds) override;

@@ -194,6 +194,15 @@ void InputMapper::update_stick(Input& input) {
         }
     }
     input.set_stick(best);
+    Vec2 look(0.0f);
+    for (const auto& [id, v] : look_pads_) {
+        if (glm::length(v) > glm::length(look)) {
+            look = v;
+        }
+    }
+    // The right stick rests a little off centre on most pads.
+    constexpr float kLookDeadZone = 0.15f;
+    input.set_look_stick(glm::length(look) > kLookDeadZone ? look : Vec2(0.0f));
 }
 
 int InputMapper::touch_pointer(Finger finger, bool create) {
@@ -317,6 +326,10 @@ void InputMapper::handle(const SDL_Event& e, Input& input) {
         } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
             // The pad's y grows downwards; "Vertical" is positive forwards.
             v.y = -value;
+        } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTX) {
+            look_pads_[e.caxis.which].x = value;
+        } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTY) {
+            look_pads_[e.caxis.which].y = -value;
         } else {
             return;
         }

@@ -26,7 +26,7 @@ std::vector<std::string> gamepad_button_names(int sdl_button);
 class InputMapper {
 public:
     // "Mouse X" and "Mouse Y" per pixel of motion, as the editor's default axis sensitivity has it.
-    static constexpr float kMouseAxisScale = 0.1f;
+    static constexpr float kMouseAxisScale = Input::kMouseAxisPerPixel;
 
     // Window coordinates times `pixel_scale` give drawable pixels, the UI's coordinates; touches
     // arrive normalised and are scaled by the drawable size.
@@ -61,6 +61,7 @@ private:
     Vec2 drawable_{1.0f};
     std::map<std::string, std::set<int64_t>> holders_;
     std::map<int64_t, Vec2> pads_;
+    std::map<int64_t, Vec2> look_pads_;
     std::map<Finger, int> fingers_;
     std::vector<int> lifted_;
     bool mouse_down_ = false;

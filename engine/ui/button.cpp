@@ -80,7 +80,8 @@ Color Button::tint() const {
         return pressed_color;
     }
     // The gamepad's choice stands out a little brighter and warmer.
-    if (auto* nav = object() && object()->engine() ? object()->engine()->find_system<UiNavigation>() : nullptr;
+    if (auto* nav =
+            object() && object()->engine() ? object()->engine()->find_system<UiNavigation>() : nullptr;
         nav && nav->focused() == this) {
         return focused_color;
     }

@@ -23,6 +23,8 @@ void Canvas::visit(FieldVisitor& v) {
     v.field("referenceResolution", reference_resolution);
     v.field("matchWidthOrHeight", match_width_or_height);
     v.field("sortOrder", sort_order);
+    v.field("ignoreSafeArea", ignore_safe_area);
+    v.field("minTextPixels", min_text_pixels);
 }
 
 void Canvas::on_created() {

@@ -38,6 +38,12 @@ public:
     float match_width_or_height = 0.5f;
     // Higher sort orders draw above and take pointers first; ties go by hierarchy order.
     int sort_order = 0;
+    // Lays out over the whole screen, under the strips the UI system keeps (a banner) too: for art that
+    // must reach the edges; controls stay on canvases that keep clear of them.
+    bool ignore_safe_area = false;
+    // Texts below it are drawn at least this many pixels tall however small the screen (0: no floor),
+    // so a canvas scaled down for a small window stays readable.
+    float min_text_pixels = 0.0f;
 
 private:
     float scale_factor_ = 1.0f;

@@ -3,11 +3,13 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_system.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -24,7 +26,7 @@ void build_ui_draw_list(Engine& engine, int width, int height, UiDrawList& out) 
     out.items.clear();
     Vec2 screen(static_cast<float>(width), static_cast<float>(height));
     engine.system<UiSystem>().set_screen_size(screen);
-    walk_ui(engine, screen, [&](SceneObject& obj, const UiFrame& frame, Canvas&) {
+    walk_ui(engine, screen, [&](SceneObject& obj, const UiFrame& frame, Canvas& canvas) {
         UiRect r = frame.screen_rect();
         if (!(r.max.x > r.min.x && r.max.y > r.min.y)) {
             return;
@@ -46,6 +48,9 @@ void build_ui_draw_list(Engine& engine, int width, int height, UiDrawList& out) 
                 item.fill_method = img->fill_method;
                 item.fill_amount = img->fill_method == FillMethod::None ? 1.0f : img->fill_amount();
                 item.sprite = img->sprite;
+                if (const auto* rt = obj.get_component<RectTransform>()) {
+                    item.rotation = glm::radians(rt->rotation);
+                }
                 out.items.push_back(std::move(item));
             }
         }
@@ -57,7 +62,8 @@ void build_ui_draw_list(Engine& engine, int width, int height, UiDrawList& out) 
             item.max = max;
             item.color = txt->color;
             item.text = txt->text;
-            item.font_size = txt->font_size * std::fabs(frame.scale.y);
+            item.measure_as = txt->measure_as;
+            item.font_size = std::max(txt->font_size * std::fabs(frame.scale.y), canvas.min_text_pixels);
             item.align_x = txt->align_x();
             item.align_y = txt->align_y();
             out.items.push_back(std::move(item));

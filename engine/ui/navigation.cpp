@@ -40,7 +40,9 @@ void collect(Engine& engine, SceneObject& obj, std::vector<Candidate>& out) {
 
 } // namespace
 
-Button* UiNavigation::focused() const { return static_cast<Button*>(focus_.get()); }
+Button* UiNavigation::focused() const {
+    return static_cast<Button*>(focus_.get());
+}
 
 void UiNavigation::on_input() {
     const Input& in = engine_.input();
@@ -90,7 +92,8 @@ void UiNavigation::on_input() {
         // First move: the top-left button, in reading order (UI y grows upward).
         const Candidate* first = &all[0];
         for (const auto& c : all) {
-            if (c.at.y > first->at.y + 1.0f || (std::fabs(c.at.y - first->at.y) <= 1.0f && c.at.x < first->at.x)) {
+            if (c.at.y > first->at.y + 1.0f ||
+                (std::fabs(c.at.y - first->at.y) <= 1.0f && c.at.x < first->at.x)) {
                 first = &c;
             }
         }

@@ -14,6 +14,7 @@ void RectTransform::visit(FieldVisitor& v) {
     v.field("pivot", pivot);
     v.field("anchoredPosition", anchored_position);
     v.field("sizeDelta", size_delta);
+    v.field("rotation", rotation);
 }
 
 const Vec3& RectTransform::local_scale() const {

@@ -35,6 +35,9 @@ public:
     Vec2 pivot{0.5f};
     Vec2 anchored_position{0.0f};
     Vec2 size_delta{100.0f};
+    // Degrees counter-clockwise: the rectangle's own image is drawn turned about its centre (a marker
+    // showing a heading); its children, layout and hit tests are not turned.
+    float rotation = 0.0f;
 
     // The object's local scale.
     const Vec3& local_scale() const;

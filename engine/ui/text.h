@@ -31,6 +31,9 @@ public:
 
     // UTF-8.
     std::string text;
+    // Set at run time, not in files: a text of the same length whose layout `text` takes, so text that
+    // is revealed bit by bit (the rest padded with spaces) shows each letter where the whole text has it.
+    std::string measure_as;
     // Canvas units; the canvas scale and the rectangle's scale apply.
     float font_size = 14.0f;
     Color color{0.1f, 0.1f, 0.1f, 1.0f};

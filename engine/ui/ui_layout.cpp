@@ -34,6 +34,21 @@ UiFrame canvas_frame(Vec2 screen, float scale_factor) {
     return f;
 }
 
+UiFrame canvas_frame(const Canvas& canvas, Vec2 screen) {
+    UiFrame f = canvas_frame(screen, canvas.scale_factor_for(screen));
+    const Engine* engine = canvas.object() ? canvas.object()->engine() : nullptr;
+    const UiSystem* ui = engine ? engine->find_system<UiSystem>() : nullptr;
+    if (!ui || canvas.ignore_safe_area) {
+        return f;
+    }
+    // The strips together never take more than the screen, so what is left never turns inside out.
+    const float bottom = std::clamp(ui->safe_insets().y, 0.0f, screen.y);
+    const float top = std::clamp(ui->safe_insets().x, 0.0f, screen.y - bottom);
+    f.local_min.y = bottom / f.scale.y;
+    f.local_max.y = (screen.y - top) / f.scale.y;
+    return f;
+}
+
 UiFrame child_frame(const UiFrame& parent, const SceneObject& obj) {
     const auto* rt = obj.get_component<RectTransform>();
     if (!rt) {
@@ -84,7 +99,7 @@ bool resolve_frame(const SceneObject& obj, Vec2 screen, UiFrame& out) {
     if (!canvas) {
         return false;
     }
-    out = frame_below(obj, canvas->object(), canvas_frame(screen, canvas->scale_factor_for(screen)));
+    out = frame_below(obj, canvas->object(), canvas_frame(*canvas, screen));
     return true;
 }
 
@@ -109,7 +124,7 @@ void walk_ui(Engine& engine, Vec2 screen, const UiVisit& fn) {
     }
     for (Canvas* canvas : ui->root_canvases()) {
         SceneObject& root = *canvas->object();
-        walk_object(root, canvas_frame(screen, canvas->scale_factor_for(screen)), *canvas, fn);
+        walk_object(root, canvas_frame(*canvas, screen), *canvas, fn);
     }
 }
 

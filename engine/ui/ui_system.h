@@ -27,6 +27,11 @@ public:
     // The screen the UI is laid out on (pixels); the draw list builder sets it for every frame drawn.
     void set_screen_size(Vec2 size) { screen_size_ = size; }
     Vec2 screen_size() const { return screen_size_; }
+    // Strips of the screen (pixels from the top and from the bottom edge) that something drawn over the UI
+    // keeps for itself, a banner ad: canvases lay out inside what is left, unless they opt out.
+    void set_safe_insets(float top, float bottom) { safe_insets_ = Vec2(top, bottom); }
+    // (top, bottom) in pixels.
+    Vec2 safe_insets() const { return safe_insets_; }
     // Screen pixels a pressed pointer must move before a drag begins.
     void set_drag_threshold(float pixels) { drag_threshold_ = pixels; }
     float drag_threshold() const { return drag_threshold_; }
@@ -74,6 +79,7 @@ private:
     Engine& engine_;
     Vec2 screen_size_{1280.0f, 720.0f};
     float drag_threshold_ = 10.0f;
+    Vec2 safe_insets_{0.0f};
     std::vector<Ref<Canvas>> canvases_;
     // unique_ptr: handlers may press other pointers while a state is being routed.
     std::vector<std::unique_ptr<PointerState>> pointers_;

@@ -49,6 +49,13 @@ void AdSystem::force_show_policy(std::optional<platform::ads::ShowPolicy> policy
 
 void AdSystem::on_input() {
     services_->update(engine_.time().unscaled_delta);
+    keep_clear_of_banner();
+}
+
+void AdSystem::keep_clear_of_banner() {
+    auto& ui = engine_.system<engine::UiSystem>();
+    const engine::Vec2 insets = services_->banner_insets(ui.screen_size());
+    ui.set_safe_insets(insets.x, insets.y);
 }
 
 void AdSystem::draw(engine::UiDrawList& list, engine::Vec2 screen) const {

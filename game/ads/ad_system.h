@@ -33,8 +33,10 @@ public:
     // decide again from their next apply.
     void force_show_policy(std::optional<platform::ads::ShowPolicy> policy);
 
-    // Once a frame, with the real frame time: network callbacks posted to the main thread run here.
+    // Once a frame, with the real frame time: network callbacks posted to the main thread run here, and
+    // the UI is told which strip the banner covers, so the game's controls sit clear of it.
     void on_input() override;
+    void keep_clear_of_banner();
 
     // Appends the banner and any full-screen ad for a screen of `screen` pixels.
     void draw(engine::UiDrawList& list, engine::Vec2 screen) const;

@@ -140,6 +140,8 @@ void TW_Regular::on_first_frame() {
         return;
     }
     ORIGINAL_TEXT = utf8_to_utf16(text->text);
+    // Each step is as long as the whole text: laid out as the whole text, no letter moves while typing.
+    text->measure_as = utf16_to_utf8(ORIGINAL_TEXT);
     show(text, u"");
     if (LaunchOnStart) {
         time = 0.0f;

@@ -60,6 +60,9 @@ void DragWindow::on_pointer_down(const engine::PointerEvent&) {
 }
 
 void DragWindow::on_drag_begin(const engine::PointerEvent&) {
+    if (engine::RectTransform* rect = dragRectTransform.get()) {
+        unsnapped_ = rect->anchored_position;
+    }
     ShowHighlight(true);
 }
 
@@ -69,7 +72,16 @@ void DragWindow::on_drag(const engine::PointerEvent& e) {
         return;
     }
     const float scale = canvas ? canvas->scale_factor() : 1.0f;
-    engine::Vec2 position = rect->anchored_position + e.delta / scale;
+    // Snapping works on the pointer's own path, so a proxy leaves a snap as soon as the pointer does.
+    // Each step is locked where it lands, so the way back up starts from the line.
+    unsnapped_ += e.delta / scale;
+    if (isLockAcnhorPosition && unsnapped_.y < kLockedMinY) {
+        unsnapped_.y = kLockedMinY;
+    }
+    engine::Vec2 position = unsnapped_;
+    if (UICustomization* editor = UICustomization::Instance.get()) {
+        position = editor->snap_position(*rect, unsnapped_);
+    }
     if (isLockAcnhorPosition && position.y < kLockedMinY) {
         position.y = kLockedMinY;
     }
@@ -78,6 +90,9 @@ void DragWindow::on_drag(const engine::PointerEvent& e) {
 
 void DragWindow::on_drag_end(const engine::PointerEvent&) {
     ShowHighlight(false);
+    if (UICustomization* editor = UICustomization::Instance.get()) {
+        editor->hide_snap_guides();
+    }
 }
 
 void DragWindow::ShowHighlight(bool on) {

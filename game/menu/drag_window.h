@@ -4,6 +4,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "engine/core/types.h"
 #include "engine/ui/pointer.h"
 
 #include <cstdint>
@@ -43,6 +44,9 @@ public:
 
 private:
     void ShowHighlight(bool on);
+
+    // Where the pointer has taken the proxy since the drag began, before snapping.
+    engine::Vec2 unsnapped_{0.0f};
 };
 
 } // namespace game

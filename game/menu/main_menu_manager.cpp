@@ -3,6 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/ui/text.h"
 #include "game/ads/ads_manager.h"
 #include "game/menu/store_links.h"
 #include "game/profile/pref_keys.h"
@@ -73,10 +74,16 @@ void MainMenu_Manager::visit(engine::FieldVisitor& v) {
     v.field("MusicAudio", MusicAudio, Need::Required);
     v.field("StoreHost", StoreHost);
     v.field("PublisherId", PublisherId);
+    v.field("LinkFailedPanel", LinkFailedPanel);
+    v.field("LinkFailedAddress", LinkFailedAddress);
+    v.field("LinkCopyButton", LinkCopyButton);
+    v.field("LinkCopyLabel", LinkCopyLabel);
 }
 
 void MainMenu_Manager::methods(engine::MethodTable& m) {
     m.add("MainMenu", &MainMenu_Manager::MainMenu);
+    m.add("CopyLink", &MainMenu_Manager::CopyLink);
+    m.add("CloseLinkPanel", &MainMenu_Manager::CloseLinkPanel);
     m.add("SetGameQulity", &MainMenu_Manager::SetGameQulity);
     m.add("SoundOnOff", &MainMenu_Manager::SoundOnOff);
     m.add("MusicOnOff", &MainMenu_Manager::MusicOnOff);
@@ -160,8 +167,9 @@ void MainMenu_Manager::PolicyYes() {
         if (ads->PrivacyPolicyLink.empty()) {
             engine::log_warning(describe() +
                                 ": no privacy policy opened: the ad manager's PrivacyPolicyLink is empty");
+            OpenLink("privacy policy", {});
         } else {
-            engine().app().open_url(ads->PrivacyPolicyLink);
+            OpenLink("privacy policy", ads->PrivacyPolicyLink);
         }
     }
     show(PolicyPanel, false);
@@ -304,9 +312,46 @@ void MainMenu_Manager::OpenStorePage(const char* what, const std::optional<std::
     if (!url) {
         engine::log_warning(describe() + ": no " + what + " opened: StoreHost '" + StoreHost +
                             "' is not a plain host name, or the page's id is empty");
+        OpenLink(what, {});
         return;
     }
-    engine().app().open_url(*url);
+    OpenLink(what, *url);
+}
+
+void MainMenu_Manager::OpenLink(const std::string& what, const std::string& url) {
+    if (!url.empty() && engine().app().open_url(url)) {
+        return;
+    }
+    if (!url.empty()) {
+        engine::log_warning(describe() + ": the " + what + " did not open in a browser; " + url +
+                            " is shown to the player to copy");
+    }
+    failed_link_ = url;
+    if (engine::Text* address = LinkFailedAddress.get()) {
+        address->text = url.empty() ? "This page is not available right now." : url;
+    }
+    if (engine::Text* label = LinkCopyLabel.get()) {
+        label->text = "COPY";
+    }
+    show(LinkCopyButton, !url.empty());
+    show(LinkFailedPanel, true);
+}
+
+void MainMenu_Manager::CopyLink() {
+    ClickSound();
+    if (failed_link_.empty()) {
+        return;
+    }
+    engine().app().set_clipboard_text(failed_link_);
+    engine::log("menu: copied " + failed_link_ + " to the clipboard");
+    if (engine::Text* label = LinkCopyLabel.get()) {
+        label->text = "COPIED";
+    }
+}
+
+void MainMenu_Manager::CloseLinkPanel() {
+    ClickSound();
+    show(LinkFailedPanel, false);
 }
 
 } // namespace game

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class Text;
+}
+
 namespace game {
 
 class MainMenu_Manager : public engine::Component {
@@ -60,6 +64,18 @@ public:
     std::string StoreHost = "play.google.com";
     std::string PublisherId = "Basebreaker Games";
 
+    // Shown when a link cannot be opened (no browser): the address, to copy; optional.
+    engine::Ref<engine::SceneObject> LinkFailedPanel;
+    engine::Ref<engine::Text> LinkFailedAddress;
+    engine::Ref<engine::SceneObject> LinkCopyButton;
+    engine::Ref<engine::Text> LinkCopyLabel;
+
+    // The link panel's buttons: the address to the clipboard, and back to the menu.
+    void CopyLink();
+    void CloseLinkPanel();
+    // The address the link panel shows; empty when none.
+    const std::string& failed_link() const { return failed_link_; }
+
 private:
     // One row of the dispatcher.
     struct Entry {
@@ -96,6 +112,10 @@ private:
     void ApplyMusic(bool on);
     // Opens a store page through the host's service; none (the settings were unusable) is logged instead.
     void OpenStorePage(const char* what, const std::optional<std::string>& url);
+    // Opens `url`; when that fails the player is told, with the address to copy (empty: none to give).
+    void OpenLink(const std::string& what, const std::string& url);
+
+    std::string failed_link_;
 };
 
 } // namespace game

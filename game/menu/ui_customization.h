@@ -13,6 +13,7 @@
 namespace engine {
 class RectTransform;
 class Slider;
+class Text;
 } // namespace engine
 
 namespace game {
@@ -29,6 +30,10 @@ namespace game {
 // assets/templates/ControlLayoutEditor.json holds the editor canvas and this component with the proxies
 // of records 0 attack, 1 joystick, 2 stomp, 3 burst, 4 pick-up, 5 heal, 6 pause, 7 objectives; the
 // scene that includes it fills in uiButtons.controllButton and playerControllCanvas.
+//
+// Each proxy's images carry the look of the control it stands for: child 1 the colour its rule paints
+// (white where an animator multiplies the art), so saving an untouched layout changes nothing. `color`
+// tints those looks and its alpha is the opacity being loaded, edited or reset.
 class UICustomization : public engine::Component {
     BB_COMPONENT(UICustomization)
 public:
@@ -65,6 +70,8 @@ public:
     void ResetData();
     // Back to play without saving: the proxies return to where the live controls are.
     void Exit();
+    // Snapping on or off for good (the toolbar's toggle); Shift held turns it off for a drag.
+    void ToggleSnapping();
 
     // The scene's editor; empty when none is loaded.
     static inline engine::Ref<UICustomization> Instance;
@@ -78,6 +85,21 @@ public:
     int32_t index = 0;
     // The tint of the controls; its alpha is replaced by the opacity being loaded, edited or reset.
     engine::Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    // Thin lines shown at the edge or centre a dragged proxy snapped to; optional.
+    engine::Ref<engine::RectTransform> guideVertical;
+    engine::Ref<engine::RectTransform> guideHorizontal;
+    // Shows whether snapping is on; optional.
+    engine::Ref<engine::Text> snapLabel;
+
+    // Grid step of a snapped drag and how near (canvas units) another control's edge or centre pulls.
+    static constexpr float kSnapGrid = 10.0f;
+    static constexpr float kSnapReach = 8.0f;
+    // Snapping is on in the settings and Shift is not held.
+    bool snapping() const;
+    // Where a proxy dragged to anchored position `wanted` lands: on another proxy's edge or centre
+    // when one is within reach (its guide line shown), else on the grid; `wanted` with snapping off.
+    engine::Vec2 snap_position(const engine::RectTransform& dragged, engine::Vec2 wanted);
+    void hide_snap_guides();
 
     // The proxy of a record, or nullptr when the index is not a record (logged, naming `caller`).
     engine::RectTransform* proxy(int32_t record, const char* caller) const;
@@ -86,12 +108,22 @@ public:
 
 private:
     void SaveDataToPrefs(engine::RectTransform& transform, int32_t arrIndex);
+    void store_record(int32_t record, engine::Vec2 position, const engine::Vec3& scale, float alpha);
     void LoadDataFromPrefs();
     // Recolours a live control by its record's rule.
     static void ColorLiveControl(engine::RectTransform& control, int32_t record, const engine::Color& c);
-    // Every image of a proxy from child 1 on.
-    static void ColorProxy(engine::RectTransform& proxy, const engine::Color& c);
+    // Every image of a record's proxy from child 1 on: its own look tinted by `c`, with c's alpha.
+    void ColorProxy(size_t record, const engine::Color& c);
+    // A record's look (child 1 of its proxy as authored) tinted by `c`, with c's alpha.
+    engine::Color look(size_t record, const engine::Color& c) const;
+    void capture_looks();
+    void show_snap_label();
     void ShowEditor(bool editing);
+
+    // Per record, the proxy's image colours from child 1 on as the scene authored them.
+    std::vector<std::vector<engine::Color>> looks_;
+    // Per record, the opacity its live control shows (stored for a record without a proxy).
+    std::vector<float> live_alpha_;
 };
 
 } // namespace game

@@ -4,13 +4,16 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/ui/text.h"
 #include "game/ads/ads_manager.h"
+#include "game/profile/extra_keys.h"
 #include "game/profile/pref_keys.h"
 #include "game/scenes.h"
 #include "game/world/health_picker.h"
 #include "platform/character/character_hooks.h"
 #include "platform/character/character_motor.h"
 #include "platform/character/health_bar.h"
+#include "platform/character/third_person_camera.h"
 #include "platform/dissolve/dissolve_effect.h"
 
 #include <algorithm>
@@ -175,6 +178,7 @@ void GameManager::visit(engine::FieldVisitor& v) {
     v.field("PausePanel", PausePanel, Need::Required);
     v.field("FailPanel", FailPanel, Need::Required);
     v.field("CompletePanel", CompletePanel, Need::Required);
+    v.field("CompleteResult", CompleteResult);
     v.field("ReviveButton", ReviveButton, Need::Required);
     v.field("ObjectivePanel", ObjectivePanel, Need::Required);
     v.field("TeskText", TeskText, Need::Required);
@@ -257,6 +261,7 @@ void GameManager::on_created() {
 }
 
 void GameManager::on_first_frame() {
+    started_at_ = engine().time().game_time;
     set_active(healButton, false);
     Fail = false;
 
@@ -404,6 +409,16 @@ void GameManager::BackToMainMenu() {
 void GameManager::GameComplete() {
     MusicStatus(false);
     engine().set_time_scale(kFrozen);
+    // The result is kept at once: a crash on the panel must not cost the player a best time.
+    const LevelResult result = current_result();
+    engine::PreferenceStore& prefs = engine().prefs();
+    if (result.new_best()) {
+        pref::write_float(prefs, pref::BestTime, static_cast<float>(result.seconds));
+        prefs.save();
+    }
+    if (engine::Text* text = CompleteResult.get()) {
+        text->text = describe_result(result);
+    }
     set_active(CompletePanel, true);
     if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
@@ -411,7 +426,25 @@ void GameManager::GameComplete() {
     }
 }
 
+LevelResult GameManager::current_result() const {
+    LevelResult r;
+    r.seconds = engine().time().game_time - started_at_;
+    r.deaths = deaths_;
+    r.revives = revives_;
+    r.previous_best = pref::read_float(engine().prefs(), pref::BestTime);
+    size_t i = 0;
+    for (const BaseInfo& base : bases()) {
+        const int32_t total = *base.total;
+        const auto remaining = static_cast<int32_t>(engine().find_with_tag(base.tag).size());
+        if (i < r.base_percent.size()) {
+            r.base_percent[i++] = total > 0 ? std::clamp((total - remaining) * 100 / total, 0, 100) : 0;
+        }
+    }
+    return r;
+}
+
 void GameManager::GameFail() {
+    ++deaths_;
     engine().set_time_scale(kFrozen);
     MusicStatus(false);
     set_active(FailPanel, true);
@@ -582,6 +615,10 @@ engine::Routine GameManager::EffectSpwn(engine::Ref<engine::Button> name) {
     if (engine::SceneObject* marker = EffectSpwnPostion.get(); marker && StompEffect) {
         // The copy does its damage and removes itself.
         engine().instantiate_at(StompEffect.get(), marker->position(), marker->rotation());
+        // The ground takes the blow: the view shakes with it.
+        if (platform::ThirdPersonCamera* camera = ThirdPerson_Camera.get()) {
+            camera->shake(0.35f, 0.45f);
+        }
     } else {
         engine::log_warning(describe() + ": no stomp effect: " +
                             (StompEffect ? "no object tagged \"position\"" : "StompEffect is not set"));
@@ -656,6 +693,7 @@ void GameManager::GameRevive() {
 
 void GameManager::GameReviveFunctionality() {
     Revive = true;
+    ++revives_;
     engine().set_time_scale(kNormalSpeed);
     set_active(PlayControl, true);
 

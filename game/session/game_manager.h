@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "game/session/level_result.h"
+
 namespace game {
 
 class GameManager : public engine::Component {
@@ -99,9 +101,17 @@ public:
     engine::Ref<engine::SceneObject> base1Tree;
     engine::Ref<engine::SceneObject> base2Tree;
     engine::Ref<engine::SceneObject> base3Tree;
+    // The complete panel's result lines; optional.
+    engine::Ref<engine::Text> CompleteResult;
+
+    // What this run comes to so far (the complete panel shows it at the end).
+    LevelResult current_result() const;
 
 private:
     engine::RoutineHandle printmsg;
+    double started_at_ = 0.0;
+    int deaths_ = 0;
+    int revives_ = 0;
 
 public:
     void visit(engine::FieldVisitor& v) override;

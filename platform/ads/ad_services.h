@@ -27,6 +27,9 @@ public:
     virtual bool pointer_down(engine::Vec2 position, engine::Vec2 screen) = 0;
     // Appends the banner and any full-screen ad, to be drawn over the game's UI.
     virtual void draw(engine::UiDrawList& list, engine::Vec2 screen) const = 0;
+    // The strips (top, bottom) in pixels that a banner on a screen of `screen` pixels covers; the game's
+    // UI keeps clear of them.
+    virtual engine::Vec2 banner_insets(engine::Vec2 screen) const = 0;
 };
 
 } // namespace platform::ads

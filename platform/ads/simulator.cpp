@@ -199,6 +199,17 @@ bool Simulator::placement_ready(const std::string& placement_id) const {
     return it != core_->placements.end() && it->second.ready;
 }
 
+engine::Vec2 Simulator::banner_insets(engine::Vec2 screen) const {
+    const std::optional<BannerStrip> strip = banner(screen);
+    if (!strip) {
+        return engine::Vec2(0.0f);
+    }
+    // Rectangles here have their origin top-left: a strip touching the top keeps the top.
+    const float height = strip->rect.max.y - strip->rect.min.y;
+    return strip->rect.min.y <= 0.0f ? engine::Vec2(height, 0.0f)
+                                     : engine::Vec2(0.0f, screen.y - strip->rect.min.y);
+}
+
 std::optional<BannerStrip> Simulator::banner(engine::Vec2 screen) const {
     std::lock_guard<std::mutex> lock(core_->mutex);
     const detail::BannerEntry* top = nullptr;

@@ -49,6 +49,7 @@ public:
     bool takes_pointer_input() const override;
     bool pointer_down(engine::Vec2 position, engine::Vec2 screen) override;
     void draw(engine::UiDrawList& list, engine::Vec2 screen) const override;
+    engine::Vec2 banner_insets(engine::Vec2 screen) const override;
 
     // [Controls] main thread
     SimulatorConfig config() const;

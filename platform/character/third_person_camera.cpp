@@ -48,7 +48,7 @@ void ThirdPersonCamera::orbit_from_input() {
     const engine::Input& in = engine().input();
     engine::Vec2 delta{0.0f};
     if (!orbit_key.empty() && in.key(orbit_key)) {
-        delta += engine::Vec2(in.axis("Mouse X"), in.axis("Mouse Y"));
+        delta += engine::Vec2(in.axis("Mouse X"), in.axis("Mouse Y")) / engine::Input::kMouseAxisPerPixel;
     }
     // Touches that started off the UI orbit; the mouse (pointer 0) orbits only with the orbit key.
     auto* ui = engine().find_system<engine::UiSystem>();
@@ -65,8 +65,19 @@ void ThirdPersonCamera::orbit_from_input() {
         seen[p.id] = p.position;
     }
     touches_ = std::move(seen);
-    yaw += delta.x * orbit_sensitivity;
-    pitch = std::clamp(pitch - delta.y * orbit_sensitivity, min_pitch, max_pitch);
+    // The stick turns at a steady rate, whatever the frame rate.
+    const float real_dt = engine().time().unscaled_delta;
+    delta += in.look_stick() * (stick_orbit_speed / std::max(orbit_sensitivity, 1e-4f)) * real_dt;
+
+    const engine::PreferenceStore& prefs = engine().prefs();
+    float sensitivity = prefs.get_float(kSensitivityKey, 1.0f);
+    if (!std::isfinite(sensitivity) || sensitivity <= 0.0f) {
+        sensitivity = 1.0f;
+    }
+    sensitivity = std::min(sensitivity, 10.0f);
+    const float invert = prefs.get_int(kInvertYKey, 0) != 0 ? -1.0f : 1.0f;
+    yaw += delta.x * orbit_sensitivity * sensitivity;
+    pitch = std::clamp(pitch - invert * delta.y * orbit_sensitivity * sensitivity, min_pitch, max_pitch);
 }
 
 float ThirdPersonCamera::clear_distance(const engine::Vec3& from, const engine::Vec3& to) const {
@@ -103,7 +114,10 @@ void ThirdPersonCamera::on_late_frame() {
     engine::Vec3 pos = wanted;
     if (placed_ && follow_sharpness > 0.0f) {
         const float k = 1.0f - std::exp(-follow_sharpness * dt);
-        pos = glm::mix(object()->position(), wanted, k);
+        // From the unshaken rest, unless something else (a cutscene) moved the camera since.
+        const engine::Vec3 now = object()->position();
+        const engine::Vec3 from = glm::length(now - (rest_ + shake_now_)) < 1e-4f ? rest_ : now;
+        pos = glm::mix(from, wanted, k);
     }
     // The map pulls the camera in at once; only following is smoothed.
     const engine::Vec3 offset = pos - center;
@@ -114,9 +128,32 @@ void ThirdPersonCamera::on_late_frame() {
             pos = center + offset * (clear / len);
         }
     }
-    object()->set_position(pos);
-    object()->look_at(center);
+    rest_ = pos;
+    shake_now_ = engine::Vec3(0.0f);
+    if (shake_left_ > 0.0f && shake_time_ > 0.0f) {
+        shake_left_ = std::max(0.0f, shake_left_ - dt);
+        // Two unrelated wobbles across the view, fading out: no random numbers, so replays repeat.
+        const float k = shake_amplitude_ * (shake_left_ / shake_time_);
+        const float t = shake_time_ - shake_left_;
+        shake_now_ =
+            object()->right() * (std::sin(t * 47.0f) * k) + object()->up() * (std::sin(t * 61.0f + 1.3f) * k);
+    }
+    object()->set_position(pos + shake_now_);
+    object()->look_at(center + 0.5f * shake_now_);
     placed_ = true;
+}
+
+void ThirdPersonCamera::shake(float amplitude, float seconds) {
+    if (!(amplitude > 0.0f) || !(seconds > 0.0f)) {
+        return;
+    }
+    const float running = shake_time_ > 0.0f ? shake_amplitude_ * (shake_left_ / shake_time_) : 0.0f;
+    if (running >= amplitude && shake_left_ >= seconds) {
+        return;
+    }
+    shake_amplitude_ = std::max(amplitude, running);
+    shake_time_ = seconds;
+    shake_left_ = seconds;
 }
 
 } // namespace platform

@@ -36,8 +36,14 @@ public:
     float pitch = 20.0f;
     float min_pitch = -10.0f;
     float max_pitch = 70.0f;
-    // Degrees per unit of mouse or touch movement.
+    // Degrees per pixel of mouse or touch movement, times the player's sensitivity.
     float orbit_sensitivity = 0.25f;
+    // Degrees per second of the right stick pushed all the way, times the player's sensitivity.
+    float stick_orbit_speed = 120.0f;
+    // The player's settings, read from the store each frame (beside the window's keys): a float factor
+    // (1 by default) and an int, non-zero to turn the vertical orbit over.
+    static constexpr const char* kSensitivityKey = "CameraSensitivity";
+    static constexpr const char* kInvertYKey = "CameraInvertY";
     // The mouse orbits while this key is held ("mouse 1", the right button).
     std::string orbit_key = "mouse 1";
     // How fast the camera catches up with where it wants to be (per second; 0: at once).
@@ -48,11 +54,23 @@ public:
     float collision_margin = 0.3f;
     float min_distance = 1.0f;
 
+    // Shakes the view for `seconds` of game time, `amplitude` metres at first and dying away (a stomp
+    // landing); a stronger or longer shake already running is kept.
+    void shake(float amplitude, float seconds);
+    // How far the view is shaken off its rest this frame (metres).
+    float shake_offset() const { return glm::length(shake_now_); }
+
 private:
     void orbit_from_input();
     float clear_distance(const engine::Vec3& from, const engine::Vec3& to) const;
 
     bool placed_ = false;
+    // Where the camera rests, unshaken: following smooths from here.
+    engine::Vec3 rest_{0.0f};
+    float shake_amplitude_ = 0.0f;
+    float shake_time_ = 0.0f;
+    float shake_left_ = 0.0f;
+    engine::Vec3 shake_now_{0.0f};
     // Last seen positions of touches that orbit (by pointer id).
     std::unordered_map<int, engine::Vec2> touches_;
     // The view ray's hits, kept so a frame allocates nothing.

@@ -64,6 +64,10 @@ void MapOverlay::on_late_frame() {
         }
         const engine::Vec3 f = player->forward();
         heading_ = glm::degrees(std::atan2(f.x, f.z));
+        // The map has +z up and +x right: a clockwise heading turns the marker clockwise.
+        if (player_marker) {
+            player_marker->rotation = -heading_;
+        }
     }
     const size_t n = std::min(marker_targets.size(), markers.size());
     for (size_t i = 0; i < n; ++i) {

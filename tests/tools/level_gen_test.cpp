@@ -5,14 +5,21 @@
 
 #include "engine/core/engine.h"
 #include "engine/scene_io/scene_io.h"
+#include "engine/ui/button.h"
+#include "engine/ui/draw_list.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_testing.h"
 #include "game/menu/ui_customization.h"
 #include "game/session/game_manager.h"
 #include "game/world/red_zone.h"
+#include "platform/ads/simulator_local.h"
 #include "platform/character/character_health.h"
+#include "platform/character/third_person_camera.h"
+#include "platform/touch/touch_joystick.h"
 #include "test_world.h"
 
 #include <gtest/gtest.h>
@@ -383,6 +390,10 @@ TEST_F(GameplayScene, AStompInsideBaseOneBreaksStructuresAndRaisesItsLabel) {
     const int standing = static_cast<int>(world->find_with_tag("baseone").size());
 
     ASSERT_TRUE(engine::ui_testing::click(world.engine(), "StompButton"));
+    auto* camera = find("MainCamera")->get_component<platform::ThirdPersonCamera>();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(world.step_until([&] { return camera->shake_offset() > 0.0f; }, 60))
+        << "the landing shakes the view";
     world.advance(2.0);
     EXPECT_LT(static_cast<int>(world->find_with_tag("baseone").size()), standing);
     EXPECT_NE(find("Base1Label/Percent")->get_component<engine::Text>()->text, "0%");
@@ -432,5 +443,134 @@ TEST_F(GameplayScene, TheLayoutEditorSwapsInForThePlayControlsItIsWiredTo) {
     EXPECT_FALSE(find("DrageableUICanvas")->active_in_scene());
     EXPECT_TRUE(world.error_lines().empty()) << world.error_lines().front();
 }
+
+// Saving a layout nobody touched changes no control's look, in this run or the next; the editor names
+// the controls as the play screen does.
+TEST_F(GameplayScene, SavingAnUntouchedLayoutKeepsEveryControlsLook) {
+    skip_intro();
+    auto looks = [&] {
+        std::vector<std::pair<std::string, engine::Color>> out;
+        for (engine::Image* img : find("PlayControl")->get_components_in_children<engine::Image>(true)) {
+            out.emplace_back(img->object()->name(), img->color);
+        }
+        return out;
+    };
+    const auto before = looks();
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(engine::ui_testing::click(world.engine(), "LayoutButton"));
+    for (const char* label : {"Attack/Face/Label", "Objectives/Art/Label"}) {
+        ASSERT_NE(find(label), nullptr) << label;
+    }
+    EXPECT_EQ(find("Attack/Face/Label")->get_component<engine::Text>()->text, "SMASH");
+    EXPECT_EQ(find("Objectives/Art/Label")->get_component<engine::Text>()->text, "OBJECTIVE");
+    ASSERT_TRUE(engine::ui_testing::click(world.engine(), "Toolbar/Save"));
+    world.step();
+    EXPECT_EQ(looks(), before);
+
+    std::string error;
+    ASSERT_TRUE(world->load_scene_now("Gameplay", &error)) << error;
+    world.step();
+    skip_intro();
+    EXPECT_EQ(looks(), before) << "the next run loads the saved layout in the same colours";
+    EXPECT_TRUE(world.error_lines().empty()) << world.error_lines().front();
+}
+
+// [Screens kept clear of the banner]
+
+// The bottom banner as the simulator places it on each screen, and every control a player can press
+// on the menu and in the level laid out above it, at the sizes players run the game at.
+class BannerClear : public ::testing::TestWithParam<engine::Vec2> {
+protected:
+    void SetUp() override {
+        auto& files = world->system<engine::SceneFiles>();
+        files.set_asset_root(kAssets);
+        files.register_scenes();
+        ui().set_screen_size(GetParam());
+        banner = platform::ads::detail::banner_rect(platform::ads::AdSize::smart_banner(),
+                                                    platform::ads::AdPosition::Bottom, GetParam());
+        // The strip as the ad layer reports it: pixels from the bottom edge.
+        ui().set_safe_insets(0.0f, GetParam().y - banner.min.y);
+    }
+    engine::UiSystem& ui() { return world->system<engine::UiSystem>(); }
+
+    // Every active control: buttons, the joystick and sliders; each on screen and clear of the banner.
+    void expect_controls_clear(const std::string& where) {
+        const engine::Vec2 screen = GetParam();
+        // UI rectangles have y up; the banner's has y down.
+        const float banner_top = screen.y - banner.min.y;
+        int checked = 0;
+        for (const auto& root : world->roots()) {
+            std::vector<engine::Component*> controls;
+            for (auto* b : root->get_components_in_children<engine::Button>()) {
+                controls.push_back(b);
+            }
+            for (auto* j : root->get_components_in_children<platform::TouchJoystick>()) {
+                controls.push_back(j);
+            }
+            for (auto* sl : root->get_components_in_children<engine::Slider>()) {
+                controls.push_back(sl);
+            }
+            for (engine::Component* c : controls) {
+                auto* rt = c->object()->get_component<engine::RectTransform>();
+                if (!rt || !rt->canvas()) {
+                    continue;
+                }
+                const engine::UiRect r = rt->screen_rect();
+                const std::string name = where + ": " + c->object()->path();
+                EXPECT_GE(r.min.y, banner_top - 0.01f) << name << " reaches under the banner";
+                EXPECT_GE(r.min.x, -0.01f) << name;
+                EXPECT_LE(r.max.x, screen.x + 0.01f) << name;
+                EXPECT_LE(r.max.y, screen.y + 0.01f) << name;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 3) << where;
+    }
+    // Every text drawn is at least 12 pixels tall.
+    void expect_readable_text(const std::string& where) {
+        engine::UiDrawList list;
+        engine::build_ui_draw_list(world.engine(), static_cast<int>(GetParam().x),
+                                   static_cast<int>(GetParam().y), list);
+        int texts = 0;
+        for (const engine::UiDrawItem& item : list.items) {
+            if (item.kind == engine::UiDrawItem::Kind::Text) {
+                EXPECT_GE(item.font_size, 12.0f) << where << ": '" << item.text << "'";
+                ++texts;
+            }
+        }
+        EXPECT_GT(texts, 3) << where;
+    }
+
+    TestWorld world;
+    platform::ads::ScreenRect banner;
+};
+
+TEST_P(BannerClear, MenuAndLevelControlsSitAboveTheBannerAndTheirTextsAreReadable) {
+    std::string error;
+    ASSERT_TRUE(world->load_scene_now("MainMenu", &error)) << error;
+    world.step();
+    expect_controls_clear("MainMenu");
+    expect_readable_text("MainMenu");
+
+    ASSERT_TRUE(world->load_scene_now("Gameplay", &error)) << error;
+    world.step();
+    world.advance(16.0);
+    expect_controls_clear("Gameplay");
+    expect_readable_text("Gameplay");
+    game::GameManager::instance->GamePause();
+    expect_controls_clear("Gameplay paused");
+    game::GameManager::instance->GameResume();
+    ASSERT_TRUE(engine::ui_testing::click(world.engine(), "LayoutButton"));
+    expect_controls_clear("layout editor");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BannerClear,
+                         ::testing::Values(engine::Vec2(1280.0f, 720.0f), engine::Vec2(1280.0f, 800.0f),
+                                           engine::Vec2(1920.0f, 1080.0f), engine::Vec2(2400.0f, 1080.0f),
+                                           engine::Vec2(640.0f, 360.0f)),
+                         [](const ::testing::TestParamInfo<engine::Vec2>& info) {
+                             return std::to_string(static_cast<int>(info.param.x)) + "x" +
+                                    std::to_string(static_cast<int>(info.param.y));
+                         });
 
 } // namespace

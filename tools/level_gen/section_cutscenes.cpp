@@ -64,7 +64,8 @@ Json caption_canvas(const std::string& caption, const std::string& title = {}) {
     add_component(canvas, "Canvas",
                   Json{{"scaleMode", "ScaleWithScreenSize"},
                        {"referenceResolution", vec2(1280, 720)},
-                       {"sortOrder", 3}});
+                       {"sortOrder", 3},
+                       {"minTextPixels", num(12)}});
     add_child(canvas, letterbox_bar("BarTop", 1.0));
     add_child(canvas, letterbox_bar("BarBottom", 0.0));
     if (!title.empty()) {

@@ -92,8 +92,9 @@ Json minimap(const Build& b) {
         add_child(map, std::move(m));
     }
     Json player = object("PlayerMarker", "minimap_player");
-    player["components"].push_back(rect({0.5, 0.5}, {0.5, 0.5}, {0.0, 0.0}, {14.0, 14.0}));
-    player["components"].push_back(image(color({1.0, 1.0, 1.0}), "circle"));
+    // An arrowhead that turns with the creature.
+    player["components"].push_back(rect({0.5, 0.5}, {0.5, 0.5}, {0.0, 0.0}, {14.0, 18.0}));
+    player["components"].push_back(image(color({1.0, 1.0, 1.0}), "arrow"));
     add_child(map, std::move(player));
     return map;
 }

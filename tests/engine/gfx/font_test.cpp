@@ -184,4 +184,53 @@ TEST_F(Text, NothingToDrawForEmptyTextOrZeroSize) {
               3u);
 }
 
+// A typewriter keeps its text at full length, the untyped part as spaces, and measures it as the whole
+// text: every step's glyphs sit where the finished caption has them, centred or wrapped.
+TEST_F(Text, TextMeasuredAsItsWholeKeepsEveryLetterInPlaceWhileTyping) {
+    const std::string caption = "Three enemy bases poison the valley. Crush them, then heal the land.";
+    const float size = 28.0f;
+    for (const float width : {1160.0f, 400.0f}) {
+        const Vec2 lo(-0.5f * width, 0.0f);
+        const Vec2 hi(0.5f * width, 200.0f);
+        std::vector<GlyphQuad> whole;
+        engine::gfx::layout_text(font, caption, size, lo, hi, 0, 0, whole);
+        for (size_t i = 1; i < caption.size(); ++i) {
+            const std::string step = caption.substr(0, i) + "|" + std::string(caption.size() - i - 1, ' ');
+            std::vector<GlyphQuad> typed;
+            engine::gfx::layout_text(font, step, size, lo, hi, 0, 0, typed, caption);
+            // Every typed letter where the whole caption has it; the pointer is the last quad.
+            ASSERT_FALSE(typed.empty());
+            for (size_t j = 0; j + 1 < typed.size(); ++j) {
+                ASSERT_EQ(typed[j].min, whole[j].min)
+                    << "step " << i << ", glyph " << j << ", width " << width;
+            }
+        }
+    }
+    // A text of another length (or other line breaks) is laid out on its own.
+    std::vector<GlyphQuad> own;
+    std::vector<GlyphQuad> mismatched;
+    engine::gfx::layout_text(font, "ab", size, Vec2(0.0f), Vec2(400.0f, 40.0f), 0, 0, own);
+    engine::gfx::layout_text(font, "ab", size, Vec2(0.0f), Vec2(400.0f, 40.0f), 0, 0, mismatched, "abcdef");
+    EXPECT_EQ(own.front().min, mismatched.front().min);
+}
+
+// Without a whole text to measure by, spaces still count: padded centred text moves far less than if
+// the line shrank to its typed words.
+TEST_F(Text, SpacesAreMeasuredWhereverTheyStand) {
+    const float size = 28.0f;
+
+    // Trailing and leading spaces count on every alignment; they never push a line past its width.
+    const float space = font.glyph(' ').advance * size / Font::kBaseSize;
+    const Vec2 lo(0.0f);
+    const Vec2 hi(400.0f, 40.0f);
+    const float left = lay("ab", size, lo, hi, -1, 0).front().min.x;
+    const float right = lay("ab", size, lo, hi, 1, 0).front().min.x;
+    EXPECT_NEAR(lay("   ab", size, lo, hi, -1, 0).front().min.x - left, 3.0f * space, 0.01f);
+    EXPECT_NEAR(right - lay("ab   ", size, lo, hi, 1, 0).front().min.x, 3.0f * space, 0.01f);
+    EXPECT_NEAR(lay("|" + std::string(20, ' '), size, lo, hi, 0, 0).front().min.x,
+                lay("|", size, lo, hi, 0, 0).front().min.x - 10.0f * space, 0.01f);
+    // Trailing spaces never push a line past its width.
+    EXPECT_NEAR(lay("ab" + std::string(200, ' '), size, lo, hi, 1, 0).front().min.x, left, 0.01f);
+}
+
 } // namespace

@@ -118,6 +118,25 @@ TEST(UiGeometry, FillsAndSpritesReachTheShader) {
     }
 }
 
+// A turned quad turns its corners about its centre, counter-clockwise as seen, and keeps its shape in
+// its own coordinates so the sprite turns with it.
+TEST(UiGeometry, ATurnedQuadTurnsItsCornersAndItsSprite) {
+    UiDrawList list;
+    list.items.push_back(quad({0.0f, 0.0f}, {20.0f, 10.0f}, {1, 1, 1, 1}, "arrow"));
+    list.items.back().rotation = glm::radians(90.0f);
+    UiGeometry geo;
+    geo.build(list, nullptr);
+    ASSERT_EQ(geo.vertices().size(), 4u);
+    // The top-left corner (-10, -5 from the centre (10, 5)) lands at (-5, +10) from it: on screen, the
+    // quad's top edge is now its left edge.
+    const auto& v = geo.vertices()[0];
+    EXPECT_NEAR(v.position[0], 10.0f - 5.0f, 1e-4f);
+    EXPECT_NEAR(v.position[1], 5.0f + 10.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(v.local[0], -10.0f);
+    EXPECT_FLOAT_EQ(v.local[1], -5.0f);
+    EXPECT_FLOAT_EQ(v.params[0], static_cast<float>(UiShape::Arrow));
+}
+
 TEST(UiGeometry, RoundPanelsKeepModestCornersAndThinBarsGetRoundEnds) {
     float radius = 0.0f;
     EXPECT_EQ(engine::gfx::ui_shape_for_sprite("round", Vec2(380.0f, 190.0f), radius), UiShape::RoundedRect);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -151,8 +152,20 @@ TEST_F(WindowTest, ClosingTheWindowOrQuittingAsksToQuit) {
 
 TEST_F(WindowTest, OnlyWebAddressesAreHandedToTheDesktop) {
     engine::sdl::SdlAppServices services(&window, "id");
-    services.open_url("file:///etc/passwd");
+    EXPECT_FALSE(services.open_url("file:///etc/passwd")) << "a refusal is reported to the caller";
     EXPECT_TRUE(world.logged_containing("refused to open 'file:///etc/passwd'"));
+}
+
+// With no desktop opener to start a browser, the address is reported as not opened instead of vanishing.
+TEST_F(WindowTest, AnAddressWithNoBrowserToOpenItIsReportedNotOpened) {
+    engine::sdl::SdlAppServices services(&window, "id");
+    const char* old_path = std::getenv("PATH");
+    const std::string kept = old_path ? old_path : "";
+    ::setenv("PATH", "/nonexistent-bb-dir", 1);
+    const bool opened = services.open_url("https://example.com/policy");
+    ::setenv("PATH", kept.c_str(), 1);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(world.logged_containing("cannot open https://example.com/policy: no xdg-open"));
 }
 
 TEST_F(WindowTest, TheScreenSaverFollowsTheSleepTimeOut) {

@@ -95,5 +95,23 @@ TEST_F(AdsScreen, BannerAndShownAdAreDrawnAboveTheUi) {
     EXPECT_TRUE(texts().empty());
 }
 
+// While the banner is up the UI keeps its strip: the game's controls lay out above it.
+TEST_F(AdsScreen, TheBannersStripIsKeptClearOfTheGamesUi) {
+    game::AdsManager& ads = start_all_loaded();
+    auto& ui = world->system<engine::UiSystem>();
+    ui.set_screen_size(screen);
+    world.step();
+    EXPECT_EQ(ui.safe_insets(), engine::Vec2(0.0f, 50.0f)) << "a smart banner on a 720-pixel screen";
+    PressCounter& counter = add_full_screen_button();
+    auto* rect = counter.object()->get_component<engine::RectTransform>();
+    EXPECT_FLOAT_EQ(rect->screen_rect().min.y, 50.0f);
+    EXPECT_FLOAT_EQ(rect->screen_rect().max.y, 720.0f);
+
+    ads.HideBanner();
+    world.step();
+    EXPECT_EQ(ui.safe_insets(), engine::Vec2(0.0f));
+    EXPECT_FLOAT_EQ(rect->screen_rect().min.y, 0.0f);
+}
+
 } // namespace
 } // namespace ads_tests

@@ -46,6 +46,8 @@ TEST_F(Typewriter, HelloWithUnderscoreTypesOneCharacterPerSecondThenStays) {
     const std::vector<std::string> expected = {"_    ", "H_   ", "He_  ", "Hel_ ",
                                                "Hell_", "Hello", "Hello", "Hello"};
     EXPECT_EQ(shown_each_second(7), expected);
+    // Every step is laid out as the whole text, so the letters never move while it types.
+    EXPECT_EQ(text->measure_as, "Hello");
 }
 
 TEST_F(Typewriter, HelloWithoutPointerKeepsFiveCharactersEveryStep) {

@@ -3,6 +3,7 @@
 
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_testing.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,44 @@ TEST_F(MainMenuSceneTest, ConfirmationPanelsOpenFromTheHubAndAnswerAsLabelled) {
     click("Canvas/MainMenuPanel/Exit");
     click("Canvas/ExitPanel/Window/Yes");
     EXPECT_TRUE(f.app->quit_requested);
+}
+
+// With no browser to open a link, the player is told so and gets the address to copy; the log says it too.
+TEST_F(MainMenuSceneTest, ALinkThatCannotBeOpenedShowsItsAddressToCopy) {
+    f.app->open_succeeds = false;
+    click("Canvas/MainMenuPanel/RateUs");
+    click("Canvas/RateUsPanel/Window/Yes");
+    ASSERT_EQ(f.app->opened_urls.size(), 1u);
+    const std::string url = f.app->opened_urls[0];
+    EXPECT_TRUE(f.active("Canvas/LinkFailedPanel"));
+    EXPECT_EQ(f.at("Canvas/LinkFailedPanel/Window/Address")->get_component<engine::Text>()->text, url);
+    EXPECT_TRUE(f.world.logged_containing(url + " is shown to the player to copy"));
+    click("Canvas/LinkFailedPanel/Window/Copy");
+    EXPECT_EQ(f.app->clipboard, url);
+    EXPECT_EQ(f.at("Canvas/LinkFailedPanel/Window/Copy/Label")->get_component<engine::Text>()->text,
+              "COPIED");
+    click("Canvas/LinkFailedPanel/Window/No");
+    EXPECT_FALSE(f.active("Canvas/LinkFailedPanel"));
+    EXPECT_TRUE(f.active("Canvas/MainMenuPanel"));
+
+    // Opened: nothing to tell.
+    f.app->open_succeeds = true;
+    click("Canvas/MainMenuPanel/MoreGames");
+    click("Canvas/MoreGamePanel/Window/Yes");
+    EXPECT_EQ(f.app->opened_urls.size(), 2u);
+    EXPECT_FALSE(f.active("Canvas/LinkFailedPanel"));
+}
+
+// A store setting that makes no address: the player still hears why nothing opened, with nothing to copy.
+TEST_F(MainMenuSceneTest, ALinkWithNoAddressSaysThePageIsNotAvailable) {
+    m->StoreHost = "not a host";
+    click("Canvas/MainMenuPanel/RateUs");
+    click("Canvas/RateUsPanel/Window/Yes");
+    EXPECT_TRUE(f.app->opened_urls.empty());
+    EXPECT_TRUE(f.active("Canvas/LinkFailedPanel"));
+    EXPECT_FALSE(f.active("Canvas/LinkFailedPanel/Window/Copy"));
+    EXPECT_EQ(f.at("Canvas/LinkFailedPanel/Window/Address")->get_component<engine::Text>()->text,
+              "This page is not available right now.");
 }
 
 // At the reference resolution every visible button is on screen and none covers another, whichever panel

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using engine::SceneObject;
 using game::GameManager;
 using testing_support::TestWorld;
@@ -66,6 +68,46 @@ TEST(GameplayRevive, TheCreatureDiesComesBackAndPlaysOnWithoutAnError) {
     world.advance(4.0);
     EXPECT_EQ(game::DispersePlayer::instance->fadingMode, game::DispersePlayer::FOM::outInstantly);
     EXPECT_TRUE(world.error_lines().empty()) << world.error_lines().front();
+
+    // The level ends: the panel tells the time, the wreckage, the death and the revive, and the time is
+    // the best one, kept in the store.
+    const double played = world->time().game_time;
+    gm.GameComplete();
+    ASSERT_TRUE(shown(gm.CompletePanel.get()));
+    ASSERT_TRUE(gm.CompleteResult);
+    const std::string& text = gm.CompleteResult->text;
+    EXPECT_NE(text.find("Time " + game::format_duration(played)), std::string::npos) << text;
+    EXPECT_NE(text.find("NEW BEST!"), std::string::npos) << text;
+    EXPECT_NE(text.find("Deaths 1   Revives 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("Bases wrecked  "), std::string::npos) << text;
+    EXPECT_GT(world->prefs().get_float("BestTime"), 0.0f);
+    EXPECT_FALSE(world->prefs().dirty()) << "the best time is on disk at once";
+}
+
+// Times and results as the complete panel words them.
+TEST(LevelResult, TheLinesTellTimeBestWreckageDeathsAndRevives) {
+    struct Case {
+        double seconds;
+        const char* shown;
+    };
+    for (const Case& c : {Case{0.0, "0:00"}, Case{59.99, "0:59"}, Case{61.0, "1:01"}, Case{3725.0, "62:05"},
+                          Case{-3.0, "0:00"}, Case{std::numeric_limits<double>::quiet_NaN(), "0:00"}}) {
+        EXPECT_EQ(game::format_duration(c.seconds), c.shown) << c.seconds;
+    }
+    game::LevelResult r;
+    r.seconds = 200.0;
+    r.base_percent = {92, 88, 100};
+    r.deaths = 2;
+    r.revives = 1;
+    r.previous_best = 0.0;
+    EXPECT_EQ(game::describe_result(r),
+              "Time 3:20   NEW BEST!\nBases wrecked  92%  88%  100%\nDeaths 2   Revives 1");
+    r.previous_best = 150.0;
+    EXPECT_FALSE(r.new_best());
+    EXPECT_EQ(game::describe_result(r).substr(0, 20), "Time 3:20   Best 2:3");
+    r.previous_best = 250.0;
+    EXPECT_TRUE(r.new_best());
+    EXPECT_DOUBLE_EQ(r.best(), 200.0);
 }
 
 } // namespace

@@ -54,6 +54,7 @@ const Target kTargets[] = {
     {"FinalCutScene", nullptr, 0},
     {"FadePanel", nullptr, 0},
     {"Msg", "Text", 0},
+    {"CompleteResult", "Text", 0},
     {"SoundAudio", "AudioSource", 0},
     {"MusicAudio", "AudioSource", 0},
     {"PickUpSource", "AudioSource", 0},

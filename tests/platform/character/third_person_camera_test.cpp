@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using engine::SceneObject;
 using engine::Vec3;
 using platform::CharacterMotor;
@@ -66,7 +68,8 @@ TEST_F(FollowCamera, TheMouseOrbitsOnlyWhileTheOrbitKeyIsHeld) {
     bool held = false;
     world->set_input_source([&](engine::Input& in, float) {
         in.set_key("mouse 1", held);
-        in.add_mouse_motion(360.0f, 0.0f);
+        // 360 pixels.
+        in.add_mouse_motion(360.0f * engine::Input::kMouseAxisPerPixel, 0.0f);
     });
     world.step();
     EXPECT_FLOAT_EQ(camera->yaw, 0.0f);
@@ -74,6 +77,80 @@ TEST_F(FollowCamera, TheMouseOrbitsOnlyWhileTheOrbitKeyIsHeld) {
     world.step();
     EXPECT_FLOAT_EQ(camera->yaw, 90.0f);
     EXPECT_TRUE(near(camera_position(), {-10.0f, 2.0f, 0.0f}));
+}
+
+// A quarter degree per pixel of drag times the player's sensitivity, the vertical turned over on request,
+// and the right stick turning at a steady rate.
+TEST_F(FollowCamera, OrbitFollowsThePlayersSensitivityInversionAndTheRightStick) {
+    struct Case {
+        const char* what;
+        float sensitivity; // < 0: the key left out
+        int invert;
+        engine::Vec2 drag_pixels;
+        engine::Vec2 stick;
+        float yaw;
+        float pitch;
+    };
+    const Case cases[] = {
+        {"300-pixel drag, defaults", -1.0f, 0, {300.0f, 0.0f}, {0.0f, 0.0f}, 75.0f, 30.0f},
+        {"twice as sensitive", 2.0f, 0, {100.0f, 40.0f}, {0.0f, 0.0f}, 50.0f, 10.0f},
+        {"inverted", 1.0f, 1, {0.0f, 40.0f}, {0.0f, 0.0f}, 0.0f, 40.0f},
+        {"a nonsense sensitivity reads as 1", -5.0f, 0, {40.0f, 0.0f}, {0.0f, 0.0f}, 10.0f, 30.0f},
+        {"right stick for a second", 1.0f, 0, {0.0f, 0.0f}, {1.0f, 0.5f}, 120.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        camera->yaw = 0.0f;
+        camera->pitch = 30.0f;
+        camera->min_pitch = 0.0f;
+        camera->max_pitch = 60.0f;
+        world->prefs().delete_all();
+        if (c.sensitivity != -1.0f) {
+            world->prefs().set_float("CameraSensitivity", c.sensitivity);
+        }
+        world->prefs().set_int("CameraInvertY", c.invert);
+        int frames = 0;
+        world->set_input_source([&](engine::Input& in, float) {
+            in.set_key("mouse 1", c.drag_pixels != engine::Vec2(0.0f));
+            if (frames++ == 0) {
+                in.add_mouse_motion(c.drag_pixels.x * engine::Input::kMouseAxisPerPixel,
+                                    c.drag_pixels.y * engine::Input::kMouseAxisPerPixel);
+            }
+            in.set_look_stick(c.stick);
+        });
+        if (c.stick != engine::Vec2(0.0f)) {
+            world.advance(1.0);
+        } else {
+            world.step();
+        }
+        world->set_input_source({});
+        world->input().set_look_stick({});
+        EXPECT_NEAR(camera->yaw, c.yaw, 1.5f);
+        EXPECT_NEAR(camera->pitch, c.pitch, 1.5f);
+    }
+}
+
+// A shake moves the view off its rest and dies away within its time; the rest stays where following
+// puts it, so the camera settles back exactly.
+TEST_F(FollowCamera, AShakeDiesAwayAndLeavesTheCameraWhereItRests) {
+    world.step(2);
+    const Vec3 rest = camera_position();
+    camera->shake(0.4f, 0.5f);
+    float most = 0.0f;
+    for (int i = 0; i < 15; ++i) {
+        world.step();
+        most = std::max(most, glm::length(camera_position() - rest));
+        EXPECT_LE(camera->shake_offset(), 0.4f * std::sqrt(2.0f) + 1e-4f)
+            << "at most the amplitude on each axis";
+    }
+    EXPECT_GT(most, 0.1f) << "the view shook";
+    world.advance(0.5);
+    EXPECT_TRUE(near(camera_position(), rest, 1e-4f));
+    EXPECT_FLOAT_EQ(camera->shake_offset(), 0.0f);
+    camera->shake(0.0f, 1.0f);
+    camera->shake(0.3f, -1.0f);
+    world.step();
+    EXPECT_FLOAT_EQ(camera->shake_offset(), 0.0f) << "no shake from nonsense";
 }
 
 TEST_F(FollowCamera, TheMapPullsItInButTheTargetsOwnBodyDoesNot) {

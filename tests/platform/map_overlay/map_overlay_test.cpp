@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using engine::Ref;
 using engine::SceneObject;
 using engine::Vec2;
@@ -72,6 +74,21 @@ TEST_F(Minimap, TracksTheTransformItIsSentFromThenOn) {
     revived->set_position({10.0f, 0.0f, 10.0f});
     world.step();
     EXPECT_TRUE(near(creature_marker->anchored_position, Vec2(10.0f, 10.0f)));
+}
+
+// The creature's marker turns with it: the map has +z up, so facing +x turns it a quarter clockwise.
+TEST_F(Minimap, TheCreaturesMarkerTurnsWithItsHeading) {
+    SceneObject* creature = at("Creature", {0.0f, 0.0f, 0.0f}, "Player");
+    struct Case {
+        float yaw;
+        float rotation;
+    };
+    for (const Case& c :
+         {Case{0.0f, 0.0f}, Case{90.0f, -90.0f}, Case{-45.0f, 45.0f}, Case{180.0f, -180.0f}}) {
+        creature->set_rotation(glm::quat(glm::radians(Vec3(0.0f, c.yaw, 0.0f))));
+        world.step();
+        EXPECT_NEAR(std::remainder(creature_marker->rotation - c.rotation, 360.0f), 0.0f, 0.01f) << c.yaw;
+    }
 }
 
 TEST_F(Minimap, AMessageWithoutATransformKeepsTheOldOne) {
