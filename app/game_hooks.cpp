@@ -55,7 +55,7 @@ void handle_desktop_keys(engine::Engine& engine) {
         }
         return;
     }
-    if (!in.key_down("escape") || engine.scene_name() != "Gameplay") {
+    if (!in.action_down("Pause") || engine.scene_name() != "Gameplay") {
         return;
     }
     auto* gm = game::GameManager::instance.get();

@@ -50,7 +50,26 @@ void AudioSystem::set_device(std::unique_ptr<AudioDevice> device) {
     device_ = std::move(device);
     clips_.add_synthesised(device_->sample_rate());
     bool paused = !focused_;
-    device_->with_mixer([paused](Mixer& m) { m.set_paused(paused); });
+    const float music = bus_volume_[static_cast<int>(Bus::Music)];
+    const float effects = bus_volume_[static_cast<int>(Bus::Effects)];
+    device_->with_mixer([paused, music, effects](Mixer& m) {
+        m.set_paused(paused);
+        m.set_bus_gain(Bus::Music, music);
+        m.set_bus_gain(Bus::Effects, effects);
+    });
+}
+
+void AudioSystem::set_bus_volume(Bus bus, float volume) {
+    volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+    bus_volume_[static_cast<int>(bus)] = volume;
+    device_->with_mixer([bus, volume](Mixer& m) { m.set_bus_gain(bus, volume); });
+}
+
+float AudioSystem::jitter() {
+    jitter_state_ ^= jitter_state_ << 13;
+    jitter_state_ ^= jitter_state_ >> 17;
+    jitter_state_ ^= jitter_state_ << 5;
+    return static_cast<float>(jitter_state_ >> 8) * (2.0f / 16777216.0f) - 1.0f;
 }
 
 RecordingAudioDevice* AudioSystem::recorder() {
@@ -102,8 +121,16 @@ void AudioSystem::update_source(AudioSource& src, Mixer& mixer) {
         float gain = s.volume;
         float start_pan = 0.0f;
         spatial(src, gain, start_pan);
+        // Repeated sounds vary a little each time, so a stream of hits does not sound machine-made.
+        float pitch = 1.0f;
+        if (clip->pitch_jitter > 0.0f) {
+            pitch = std::exp2(jitter() * clip->pitch_jitter / 12.0f);
+        }
+        if (clip->gain_jitter_db > 0.0f) {
+            gain *= std::pow(10.0f, jitter() * clip->gain_jitter_db / 20.0f);
+        }
         if (s.one_shot) {
-            if (uint32_t id = mixer.play(clip, gain, start_pan, false)) {
+            if (uint32_t id = mixer.play(clip, gain, start_pan, false, pitch)) {
                 sv.one_shots.push_back(id);
             }
         } else {
@@ -111,7 +138,7 @@ void AudioSystem::update_source(AudioSource& src, Mixer& mixer) {
             if (sv.main) {
                 mixer.stop(sv.main);
             }
-            sv.main = mixer.play(clip, gain, start_pan, s.loop);
+            sv.main = mixer.play(clip, gain, start_pan, s.loop, pitch);
         }
         device_->on_started({s.clip, src.describe(), s.volume, s.loop, s.one_shot, engine_.time().game_time});
     }

@@ -36,6 +36,9 @@ public:
     // The output when it is the silent recorder, else nullptr.
     RecordingAudioDevice* recorder();
     ClipLibrary& clips() { return clips_; }
+    // The player's music and effects volumes (0..1), kept across device changes.
+    void set_bus_volume(Bus bus, float volume);
+    float bus_volume(Bus bus) const { return bus_volume_[static_cast<int>(bus)]; }
 
     void on_late_frame() override;
     // A removed object's sources fall silent at once, not a frame later.
@@ -62,6 +65,11 @@ private:
     std::unordered_set<std::string> unknown_clips_;
     std::shared_ptr<bool> alive_;
     bool focused_ = true;
+    float bus_volume_[2] = {1.0f, 1.0f};
+    // Pitch and gain jitter of clips that ask for it; a generator of its own, so sound never moves the
+    // gameplay's random numbers.
+    uint32_t jitter_state_ = 0x9e3779b9u;
+    float jitter();
 };
 
 } // namespace engine::audio

@@ -24,24 +24,48 @@ float approach(float value, float target, float dt) {
 }
 } // namespace
 
-bool Input::key(std::string_view name) const { return held_.count(std::string(name)) > 0; }
-bool Input::key_down(std::string_view name) const { return pressed_.count(std::string(name)) > 0; }
-bool Input::key_up(std::string_view name) const { return released_.count(std::string(name)) > 0; }
+bool Input::key(std::string_view name) const {
+    return held_.count(std::string(name)) > 0;
+}
+bool Input::key_down(std::string_view name) const {
+    return pressed_.count(std::string(name)) > 0;
+}
+bool Input::key_up(std::string_view name) const {
+    return released_.count(std::string(name)) > 0;
+}
 
 float Input::target(std::string_view axis) const {
     float keys = 0.0f;
     float stick = 0.0f;
     if (axis == "Horizontal") {
-        keys = (key("d") || key("right") ? 1.0f : 0.0f) - (key("a") || key("left") ? 1.0f : 0.0f);
+        keys = (action("WalkRight") ? 1.0f : 0.0f) - (action("WalkLeft") ? 1.0f : 0.0f);
         stick = stick_.x;
     } else if (axis == "Vertical") {
-        keys = (key("w") || key("up") ? 1.0f : 0.0f) - (key("s") || key("down") ? 1.0f : 0.0f);
+        keys = (action("WalkUp") ? 1.0f : 0.0f) - (action("WalkDown") ? 1.0f : 0.0f);
         stick = stick_.y;
     }
     if (std::fabs(stick) < kDeadZone) {
         stick = 0.0f;
     }
     return std::clamp(keys + stick, -1.0f, 1.0f);
+}
+
+bool Input::action(std::string_view id) const {
+    const auto* slots = bindings_.slots(id);
+    return slots && std::any_of(slots->begin(), slots->end(),
+                                [this](const std::string& k) { return !k.empty() && key(k); });
+}
+
+bool Input::action_down(std::string_view id) const {
+    const auto* slots = bindings_.slots(id);
+    return slots && std::any_of(slots->begin(), slots->end(),
+                                [this](const std::string& k) { return !k.empty() && key_down(k); });
+}
+
+std::string Input::take_captured() {
+    std::string out;
+    out.swap(captured_);
+    return out;
 }
 
 float Input::axis(std::string_view name) const {
@@ -78,6 +102,18 @@ void Input::begin_frame() {
 }
 
 void Input::set_key(const std::string& name, bool down) {
+    if (down && capture_armed_ && !held_.count(name)) {
+        capture_armed_ = false;
+        captured_ = name;
+        swallowed_.insert(name);
+        return;
+    }
+    if (swallowed_.count(name)) {
+        if (!down) {
+            swallowed_.erase(name);
+        }
+        return;
+    }
     if (down) {
         if (held_.insert(name).second) {
             pressed_.insert(name);
@@ -87,9 +123,14 @@ void Input::set_key(const std::string& name, bool down) {
     }
 }
 
-void Input::add_mouse_motion(float dx, float dy) { mouse_delta_ += Vec2(dx, dy); }
+void Input::add_mouse_motion(float dx, float dy) {
+    mouse_delta_ += Vec2(dx, dy);
+}
 
 void Input::set_pointer(int id, Vec2 position, bool down) {
+    if (id == 0 && swallowed_.count("mouse 0")) {
+        down = false;
+    }
     for (auto& p : pointers_) {
         if (p.id == id) {
             p.position = position;
@@ -101,8 +142,9 @@ void Input::set_pointer(int id, Vec2 position, bool down) {
 }
 
 void Input::remove_pointer(int id) {
-    pointers_.erase(std::remove_if(pointers_.begin(), pointers_.end(), [id](const Pointer& p) { return p.id == id; }),
-                    pointers_.end());
+    pointers_.erase(
+        std::remove_if(pointers_.begin(), pointers_.end(), [id](const Pointer& p) { return p.id == id; }),
+        pointers_.end());
 }
 
 void Input::update_axes(float dt) {
@@ -118,6 +160,7 @@ void Input::clear() {
         released_.insert(k);
     }
     held_.clear();
+    swallowed_.clear();
     stick_ = Vec2(0.0f);
     for (auto& p : pointers_) {
         p.down = false;

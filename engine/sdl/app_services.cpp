@@ -47,4 +47,17 @@ void SdlAppServices::set_screen_sleep_timeout(int seconds) {
     }
 }
 
+void SdlAppServices::apply_display(const DisplayOptions& options) {
+    AppServices::apply_display(options);
+    if (!window_) {
+        return;
+    }
+    if (window_->fullscreen() != options.fullscreen) {
+        window_->set_fullscreen(options.fullscreen);
+    }
+    window_->set_vsync(options.vsync);
+    window_->set_frame_cap(options.frame_cap);
+    display_.fullscreen = window_->fullscreen();
+}
+
 } // namespace engine::sdl

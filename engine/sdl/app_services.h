@@ -22,6 +22,7 @@ public:
     void quit() override;
     std::string application_id() const override { return app_id_; }
     void set_screen_sleep_timeout(int seconds) override;
+    void apply_display(const DisplayOptions& options) override;
 
 private:
     Window* window_ = nullptr;

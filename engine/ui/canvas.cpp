@@ -50,6 +50,13 @@ void Canvas::on_disabled() {
 }
 
 float Canvas::scale_factor_for(Vec2 screen) const {
+    // The player's UI scale applies to every canvas alike.
+    Engine* e = object() ? object()->engine() : nullptr;
+    const UiSystem* ui = e ? e->find_system<UiSystem>() : nullptr;
+    return base_scale_factor_for(screen) * (ui ? ui->ui_scale() : 1.0f);
+}
+
+float Canvas::base_scale_factor_for(Vec2 screen) const {
     if (scale_mode == CanvasScaleMode::ConstantPixelSize) {
         return positive(scale_factor_) ? scale_factor_ : 1.0f;
     }

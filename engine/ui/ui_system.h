@@ -27,6 +27,9 @@ public:
     // The screen the UI is laid out on (pixels); the draw list builder sets it for every frame drawn.
     void set_screen_size(Vec2 size) { screen_size_ = size; }
     Vec2 screen_size() const { return screen_size_; }
+    // The player's UI scale (0.75 to 1.5), multiplied into every canvas's scale factor.
+    void set_ui_scale(float scale);
+    float ui_scale() const { return ui_scale_; }
     // Screen pixels a pressed pointer must move before a drag begins.
     void set_drag_threshold(float pixels) { drag_threshold_ = pixels; }
     float drag_threshold() const { return drag_threshold_; }
@@ -74,6 +77,7 @@ private:
     Engine& engine_;
     Vec2 screen_size_{1280.0f, 720.0f};
     float drag_threshold_ = 10.0f;
+    float ui_scale_ = 1.0f;
     std::vector<Ref<Canvas>> canvases_;
     // unique_ptr: handlers may press other pointers while a state is being routed.
     std::vector<std::unique_ptr<PointerState>> pointers_;

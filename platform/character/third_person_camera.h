@@ -36,8 +36,9 @@ public:
     float max_pitch = 70.0f;
     // Degrees per unit of mouse or touch movement.
     float orbit_sensitivity = 0.25f;
-    // The mouse orbits while this key is held ("mouse 1", the right button).
-    std::string orbit_key = "mouse 1";
+    // The mouse orbits while the player's "CameraOrbit" binding (the right button by default) or this
+    // extra key is held.
+    std::string orbit_key;
     // How fast the camera catches up with where it wants to be (per second; 0: at once).
     float follow_sharpness = 10.0f;
     // Layers the map blocks the view with.
