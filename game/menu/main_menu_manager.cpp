@@ -11,8 +11,6 @@
 
 namespace game {
 
-BB_REGISTER_COMPONENT(MainMenu_Manager)
-
 using engine::Need;
 
 namespace {
