@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -242,6 +243,7 @@ int run(const Options& options) {
         if (!o.replay.empty() && replay_frame >= replay.frame_count()) {
             break;
         }
+        [[maybe_unused]] const auto frame_start = std::chrono::steady_clock::now();
         float dt = kHeadlessDt;
         if (!o.replay.empty()) {
             dt = replay.frame(replay_frame)->dt;
@@ -273,6 +275,12 @@ int run(const Options& options) {
                 renderer->screenshot(o.screenshot);
             }
             window->swap();
+            // Without vsync the loop keeps to the player's frame cap instead of spinning.
+            if (!window->vsync() && window->frame_cap() > 0 && o.replay.empty()) {
+                const auto frame = std::chrono::duration<double>(1.0 / window->frame_cap());
+                const auto next = frame_start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame);
+                std::this_thread::sleep_until(next);
+            }
         }
 #endif
     }

@@ -4,6 +4,8 @@
 #include "engine/core/component.h"
 #include "engine/ui/navigation.h"
 #include "game/ads/ad_system.h"
+#include "game/menu/player_settings.h"
+#include "game/menu/settings_pages.h"
 #include "game/registration.h"
 #include "game/session/game_manager.h"
 
@@ -25,6 +27,8 @@ bool shown(const engine::Ref<engine::SceneObject>& r) { return r && r->active_in
 
 void install_game(engine::Engine& engine, const Options& options) {
     game::register_all_components(engine::ComponentRegistry::get());
+    // The player's controls, volumes, display and UI scale, as stored.
+    game::settings::load_and_apply(engine);
     // Nobody is there to press an ad's close control in a headless or scripted run: shown ads play
     // to their end (a rewarded one then pays out).
     if (options.ads_play_through) {
@@ -56,6 +60,11 @@ void handle_desktop_keys(engine::Engine& engine) {
         if (in.key_down("escape") || in.key_down("return") || in.key_down("joystick button 0")) {
             ad->close();
         }
+        return;
+    }
+    // An open options panel goes back first (a rebinding that waits gets the key instead).
+    if ((in.key_down("escape") || in.key_down("joystick button 6") || in.action_down("Pause")) &&
+        game::SettingsPages::back()) {
         return;
     }
     if (!in.action_down("Pause") || engine.scene_name() != "Gameplay") {

@@ -17,6 +17,7 @@
 #include "game/desktop/wasd.h"
 #include "game/menu/drag_window.h"
 #include "game/menu/main_menu_manager.h"
+#include "game/menu/settings_pages.h"
 #include "game/menu/ui_customization.h"
 #include "game/profile/constants.h"
 #include "game/session/game_manager.h"
@@ -54,6 +55,7 @@ void register_game_components(engine::ComponentRegistry& registry) {
     // menu
     registry.add<DragWindow>();
     registry.add<MainMenu_Manager>();
+    registry.add<SettingsPages>();
     registry.add<UICustomization>();
     // profile
     registry.add<Constants>();

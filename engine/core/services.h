@@ -25,7 +25,8 @@ public:
     virtual void set_screen_sleep_timeout(int seconds) = 0;
     // Fullscreen, vsync and the frame cap; a host without a window keeps them only.
     virtual void apply_display(const DisplayOptions& options) { display_ = options; }
-    const DisplayOptions& display() const { return display_; }
+    // What is in effect now (the window may have changed it, F11 toggles fullscreen).
+    virtual DisplayOptions display() const { return display_; }
 
 protected:
     DisplayOptions display_;

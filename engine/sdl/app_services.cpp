@@ -60,4 +60,14 @@ void SdlAppServices::apply_display(const DisplayOptions& options) {
     display_.fullscreen = window_->fullscreen();
 }
 
+DisplayOptions SdlAppServices::display() const {
+    DisplayOptions d = display_;
+    if (window_) {
+        d.fullscreen = window_->fullscreen();
+        d.vsync = window_->vsync();
+        d.frame_cap = window_->frame_cap();
+    }
+    return d;
+}
+
 } // namespace engine::sdl
