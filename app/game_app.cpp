@@ -115,9 +115,10 @@ int run(const Options& options) {
             return kExitBadArguments;
         }
     }
-    uint64_t seed = o.seed_set ? o.seed
-                               : static_cast<uint64_t>(
-                                     std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff);
+    uint64_t seed =
+        o.seed_set
+            ? o.seed
+            : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff);
     std::string start_scene = o.scene;
     if (!o.replay.empty()) {
         seed = replay.header().seed;
@@ -144,8 +145,9 @@ int run(const Options& options) {
         engine::sdl::WindowOptions wo;
         wo.width = o.width > 0 ? o.width : engine.prefs().get_int("WindowWidth", 1280);
         wo.height = o.height > 0 ? o.height : engine.prefs().get_int("WindowHeight", 720);
-        wo.fullscreen = o.window_mode == WindowMode::Fullscreen ||
-                        (o.window_mode == WindowMode::Default && engine.prefs().get_int("Fullscreen", 0) == 1);
+        wo.fullscreen =
+            o.window_mode == WindowMode::Fullscreen ||
+            (o.window_mode == WindowMode::Default && engine.prefs().get_int("Fullscreen", 0) == 1);
         std::string error;
         if (!window->open(wo, &error)) {
             std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
@@ -161,7 +163,8 @@ int run(const Options& options) {
             std::fprintf(stderr, "basebreaker: cannot start drawing (%s)\n", error.c_str());
             return kExitFailure;
         }
-        engine.set_app_services(std::make_unique<engine::sdl::SdlAppServices>(window.get(), "com.basebreaker.game"));
+        engine.set_app_services(
+            std::make_unique<engine::sdl::SdlAppServices>(window.get(), "com.basebreaker.game"));
         std::string note;
         auto& audio = engine.system<engine::audio::AudioSystem>();
         audio.set_device(engine::audio::open_audio_output(48000, &note));
@@ -196,7 +199,9 @@ int run(const Options& options) {
         ReplayHeader h;
         h.seed = seed;
         h.scene = start_scene;
-        h.autoplay = o.autoplay == AutoplayMode::Die ? "die" : o.autoplay == AutoplayMode::Complete ? "complete" : "";
+        h.autoplay = o.autoplay == AutoplayMode::Die        ? "die"
+                     : o.autoplay == AutoplayMode::Complete ? "complete"
+                                                            : "";
         h.ads_play_through = o.ads_play_through;
         if (!recorder.open(o.record, h, &error)) {
             std::fprintf(stderr, "basebreaker: %s\n", error.c_str());
@@ -278,7 +283,8 @@ int run(const Options& options) {
             // Without vsync the loop keeps to the player's frame cap instead of spinning.
             if (!window->vsync() && window->frame_cap() > 0 && o.replay.empty()) {
                 const auto frame = std::chrono::duration<double>(1.0 / window->frame_cap());
-                const auto next = frame_start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame);
+                const auto next =
+                    frame_start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame);
                 std::this_thread::sleep_until(next);
             }
         }
@@ -302,8 +308,8 @@ int run(const Options& options) {
                 level_state(engine).c_str(), static_cast<long long>(frames), engine.time().game_time);
     if (autoplay) {
         const bool done = autoplay->outcome() == Autoplay::Outcome::Complete;
-        std::printf("autoplay: %s, %d death(s), %d revive(s)%s\n", done ? "level completed" : "level NOT completed",
-                    autoplay->deaths(), autoplay->revives(),
+        std::printf("autoplay: %s, %d death(s), %d revive(s)%s\n",
+                    done ? "level completed" : "level NOT completed", autoplay->deaths(), autoplay->revives(),
                     autoplay->failure().empty() ? "" : (" (" + autoplay->failure() + ")").c_str());
         return done ? kExitOk : kExitFailure;
     }

@@ -4,6 +4,7 @@
 #include "engine/core/component.h"
 #include "engine/ui/navigation.h"
 #include "game/ads/ad_system.h"
+#include "game/cutscene/intro_skip.h"
 #include "game/menu/player_settings.h"
 #include "game/menu/settings_pages.h"
 #include "game/registration.h"
@@ -21,7 +22,9 @@ platform::ads::AdOverlay* shown_ad(engine::Engine& engine) {
 // Desktop convention: leaving the window mid-level pauses it (the player can turn this off).
 constexpr const char* kPauseOnFocusLoss = "PauseOnFocusLoss";
 
-bool shown(const engine::Ref<engine::SceneObject>& r) { return r && r->active_in_scene(); }
+bool shown(const engine::Ref<engine::SceneObject>& r) {
+    return r && r->active_in_scene();
+}
 
 } // namespace
 
@@ -40,7 +43,8 @@ void install_game(engine::Engine& engine, const Options& options) {
         return !shown_ad(engine) && (engine.scene_name() != "Gameplay" || engine.time_scale() < 0.5f);
     });
     engine.add_focus_listener([&engine](bool focused) {
-        if (focused || engine.prefs().get_int(kPauseOnFocusLoss, 1) == 0 || engine.scene_name() != "Gameplay") {
+        if (focused || engine.prefs().get_int(kPauseOnFocusLoss, 1) == 0 ||
+            engine.scene_name() != "Gameplay") {
             return;
         }
         auto* gm = game::GameManager::instance.get();
@@ -65,6 +69,10 @@ void handle_desktop_keys(engine::Engine& engine) {
     // An open options panel goes back first (a rebinding that waits gets the key instead).
     if ((in.key_down("escape") || in.key_down("joystick button 6") || in.action_down("Pause")) &&
         game::SettingsPages::back()) {
+        return;
+    }
+    // While a skippable intro plays, Escape is held to skip it, not to pause.
+    if (game::IntroSkip::taking_input()) {
         return;
     }
     if (!in.action_down("Pause") || engine.scene_name() != "Gameplay") {

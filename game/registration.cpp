@@ -8,6 +8,7 @@
 #include "game/ads/ads_manager.h"
 #include "game/cutscene/disperse_player.h"
 #include "game/cutscene/end_start_cutscene.h"
+#include "game/cutscene/intro_skip.h"
 #include "game/cutscene/start_cutscene.h"
 #include "game/cutscene/timeline.h"
 #include "game/cutscene/tw_regular.h"
@@ -44,6 +45,7 @@ void register_game_components(engine::ComponentRegistry& registry) {
     // cutscene
     registry.add<DispersePlayer>();
     registry.add<EndStartCutscene>();
+    registry.add<IntroSkip>();
     registry.add<StartCutscene>();
     registry.add<Timeline>();
     registry.add<TW_Regular>();

@@ -16,7 +16,8 @@ PlayerSettings read(const engine::PreferenceStore& prefs) {
     s.fullscreen = prefs.get_int(kFullscreen, 0) == 1;
     s.vsync = prefs.get_int(kVSync, 1) != 0;
     const int cap = prefs.get_int(kFrameCap, 60);
-    s.frame_cap = std::find(std::begin(kFrameCaps), std::end(kFrameCaps), cap) != std::end(kFrameCaps) ? cap : 60;
+    s.frame_cap =
+        std::find(std::begin(kFrameCaps), std::end(kFrameCaps), cap) != std::end(kFrameCaps) ? cap : 60;
     s.ui_scale = std::clamp(prefs.get_int(kUiScale, 100), 75, 150);
     const float k = prefs.get_float(kCameraSensitivity, 1.0f);
     s.camera_sensitivity = std::isfinite(k) ? std::clamp(k, kMinSensitivity, kMaxSensitivity) : 1.0f;

@@ -65,8 +65,8 @@ engine::Image* image(SceneObject* o, Color c, const char* sprite = "round", bool
 }
 
 engine::Text* text(engine::Engine& e, SceneObject* parent, const std::string& name, const std::string& s,
-                   Vec2 pos, Vec2 size, float font, engine::TextAlignment align = engine::TextAlignment::MiddleCenter,
-                   Color c = kInk) {
+                   Vec2 pos, Vec2 size, float font,
+                   engine::TextAlignment align = engine::TextAlignment::MiddleCenter, Color c = kInk) {
     SceneObject* o = rect(e, parent, name, pos, size);
     auto* t = o->add_component<engine::Text>();
     t->text = s;
@@ -80,8 +80,8 @@ engine::Text* text(engine::Engine& e, SceneObject* parent, const std::string& na
 // A button that calls `method` on `target` with a text argument (or none when `arg` is empty); its
 // label is the child "Label".
 SceneObject* button(engine::Engine& e, SceneObject* parent, const std::string& name, const std::string& label,
-                    Vec2 pos, Vec2 size, engine::Component* target, const char* method, const std::string& arg = {},
-                    float font = 20.0f) {
+                    Vec2 pos, Vec2 size, engine::Component* target, const char* method,
+                    const std::string& arg = {}, float font = 20.0f) {
     SceneObject* o = rect(e, parent, name, pos, size);
     image(o, kButton);
     auto* b = o->add_component<engine::Button>();
@@ -236,8 +236,8 @@ void SettingsPages::build() {
     const char* tab_labels[] = {"CONTROLS", "AUDIO", "DISPLAY"};
     for (int i = 0; i < 3; ++i) {
         SceneObject* t = button(e, window, tab_objects[i], tab_labels[i],
-                                Vec2(-230.0f + 230.0f * static_cast<float>(i), 226.0f), Vec2(210.0f, 46.0f), this,
-                                "ShowPage", tab_pages[i], 22.0f);
+                                Vec2(-230.0f + 230.0f * static_cast<float>(i), 226.0f), Vec2(210.0f, 46.0f),
+                                this, "ShowPage", tab_pages[i], 22.0f);
         tabs_.push_back(t->get_component<engine::Image>());
     }
     button(e, window, "Back", "BACK", Vec2(400.0f, -282.0f), Vec2(180.0f, 50.0f), this, "Close", {}, 24.0f);
@@ -263,8 +263,8 @@ void SettingsPages::build() {
         for (int s = 0; s < 3; ++s) {
             SceneObject* cell = nullptr;
             if (s == 2 && a.fixed_pad) {
-                cell = text(e, row, kSlotNames[s], a.fixed_pad, Vec2(cols[s], 0.0f), Vec2(190.0f, 30.0f), 17.0f,
-                            engine::TextAlignment::MiddleCenter, kDim)
+                cell = text(e, row, kSlotNames[s], a.fixed_pad, Vec2(cols[s], 0.0f), Vec2(190.0f, 30.0f),
+                            17.0f, engine::TextAlignment::MiddleCenter, kDim)
                            ->object();
                 slot_labels_.push_back(cell->get_component<engine::Text>());
                 continue;
@@ -283,10 +283,12 @@ void SettingsPages::build() {
     SceneObject* audio = stretch(e, window, "AudioPage");
     pages_.push_back(audio);
     auto row_label = [&](SceneObject* page, const char* name, const char* label, float y) {
-        text(e, page, name, label, Vec2(-300.0f, y), Vec2(340.0f, 40.0f), 22.0f, engine::TextAlignment::MiddleLeft);
+        text(e, page, name, label, Vec2(-300.0f, y), Vec2(340.0f, 40.0f), 22.0f,
+             engine::TextAlignment::MiddleLeft);
     };
     row_label(audio, "MusicLabel", "MUSIC VOLUME", 120.0f);
-    music_slider_ = slider(e, audio, "MusicVolume", Vec2(110.0f, 120.0f), 0.0f, 100.0f, true, this, "SetMusicVolume");
+    music_slider_ =
+        slider(e, audio, "MusicVolume", Vec2(110.0f, 120.0f), 0.0f, 100.0f, true, this, "SetMusicVolume");
     music_value_ = text(e, audio, "MusicValue", "", Vec2(370.0f, 120.0f), Vec2(120.0f, 40.0f), 22.0f);
     row_label(audio, "EffectsLabel", "EFFECTS VOLUME", 40.0f);
     effects_slider_ =
@@ -300,7 +302,8 @@ void SettingsPages::build() {
     pages_.push_back(display);
     auto toggle_row = [&](const char* name, const char* label, const char* what, float y) {
         row_label(display, (std::string(name) + "Label").c_str(), label, y);
-        SceneObject* b = button(e, display, name, "", Vec2(10.0f, y), Vec2(160.0f, 40.0f), this, "Toggle", what);
+        SceneObject* b =
+            button(e, display, name, "", Vec2(10.0f, y), Vec2(160.0f, 40.0f), this, "Toggle", what);
         return b->child(0)->get_component<engine::Text>();
     };
     fullscreen_value_ = toggle_row("Fullscreen", "FULLSCREEN", "fullscreen", 160.0f);
@@ -310,8 +313,9 @@ void SettingsPages::build() {
         const int cap = settings::kFrameCaps[i];
         const std::string label = cap == 0 ? "UNLIMITED" : std::to_string(cap);
         const float xs[] = {-50.0f, 60.0f, 170.0f, 300.0f};
-        SceneObject* b = button(e, display, "Cap" + (cap == 0 ? std::string("Unlimited") : std::to_string(cap)), label,
-                                Vec2(xs[i], 50.0f), Vec2(cap == 0 ? 150.0f : 100.0f, 40.0f), this, "SetFrameCap", {});
+        SceneObject* b =
+            button(e, display, "Cap" + (cap == 0 ? std::string("Unlimited") : std::to_string(cap)), label,
+                   Vec2(xs[i], 50.0f), Vec2(cap == 0 ? 150.0f : 100.0f, 40.0f), this, "SetFrameCap", {});
         auto* btn = b->get_component<engine::Button>();
         btn->argument = engine::ButtonArgument::Number;
         btn->number_argument = static_cast<float>(cap);
@@ -331,7 +335,8 @@ void SettingsPages::build() {
     row_label(display, "SensitivityLabel", "CAMERA SENSITIVITY", -60.0f);
     sensitivity_slider_ = slider(e, display, "Sensitivity", Vec2(110.0f, -60.0f), settings::kMinSensitivity,
                                  settings::kMaxSensitivity, false, this, "SetSensitivity");
-    sensitivity_value_ = text(e, display, "SensitivityValue", "", Vec2(370.0f, -60.0f), Vec2(120.0f, 40.0f), 22.0f);
+    sensitivity_value_ =
+        text(e, display, "SensitivityValue", "", Vec2(370.0f, -60.0f), Vec2(120.0f, 40.0f), 22.0f);
     invert_value_ = toggle_row("InvertY", "INVERT CAMERA Y", "invert", -115.0f);
 }
 
@@ -439,8 +444,8 @@ void SettingsPages::Rebind(const std::string& slot) {
     capture_action_ = action;
     capture_slot_ = kSlots[s];
     engine().input().arm_capture();
-    set_status(std::string(s == 2 ? "Press a gamepad button for " : "Press a key or mouse button for ") + info->label +
-               (action == "Pause" ? "." : ". Escape cancels."));
+    set_status(std::string(s == 2 ? "Press a gamepad button for " : "Press a key or mouse button for ") +
+               info->label + (action == "Pause" ? "." : ". Escape cancels."));
     refresh();
 }
 
@@ -543,7 +548,8 @@ void SettingsPages::SetSensitivity(float k) {
 
 void SettingsPages::SetFrameCap(float fps) {
     const int cap = static_cast<int>(std::lround(fps));
-    if (std::find(std::begin(settings::kFrameCaps), std::end(settings::kFrameCaps), cap) == std::end(settings::kFrameCaps)) {
+    if (std::find(std::begin(settings::kFrameCaps), std::end(settings::kFrameCaps), cap) ==
+        std::end(settings::kFrameCaps)) {
         return;
     }
     values_.frame_cap = cap;
@@ -552,7 +558,8 @@ void SettingsPages::SetFrameCap(float fps) {
 
 void SettingsPages::SetUiScale(float pct) {
     const int v = static_cast<int>(std::lround(pct));
-    if (std::find(std::begin(settings::kUiScales), std::end(settings::kUiScales), v) == std::end(settings::kUiScales)) {
+    if (std::find(std::begin(settings::kUiScales), std::end(settings::kUiScales), v) ==
+        std::end(settings::kUiScales)) {
         return;
     }
     values_.ui_scale = v;

@@ -283,3 +283,20 @@ TEST(Urls, OnlyPlainWebAddressesAreOpened) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Mapping, AGamepadButtonRebindsAndThenPlaysItsNewAction) {
+    input.arm_capture();
+    frame({pad_button(2, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true)});
+    EXPECT_EQ(input.take_captured(), "joystick button 4");
+    EXPECT_FALSE(input.key("joystick button 4")) << "the captured press is not the game's";
+    frame({pad_button(2, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false)});
+    input.bindings().bind("Stomp", engine::BindingSlot::Pad, "joystick button 4");
+    frame({pad_button(2, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true)});
+    EXPECT_TRUE(input.action_down("Stomp"));
+    frame({pad_button(2, SDL_CONTROLLER_BUTTON_A, true)});
+    EXPECT_FALSE(input.action_down("Stomp")) << "A no longer stomps";
+}
+
+} // namespace
