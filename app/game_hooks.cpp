@@ -9,6 +9,7 @@
 #include "game/menu/settings_pages.h"
 #include "game/registration.h"
 #include "game/session/game_manager.h"
+#include "game/world/sound_cues.h"
 
 namespace app {
 namespace {
@@ -32,6 +33,7 @@ void install_game(engine::Engine& engine, const Options& options) {
     game::register_all_components(engine::ComponentRegistry::get());
     // The player's controls, volumes, display and UI scale, as stored.
     game::settings::load_and_apply(engine);
+    game::cues::install_button_clicks(engine);
     // Nobody is there to press an ad's close control in a headless or scripted run: shown ads play
     // to their end (a rewarded one then pays out).
     if (options.ads_play_through) {

@@ -65,6 +65,35 @@ void AudioSystem::set_bus_volume(Bus bus, float volume) {
     device_->with_mixer([bus, volume](Mixer& m) { m.set_bus_gain(bus, volume); });
 }
 
+bool AudioSystem::play_cue(const std::string& name, float volume, const Vec3* position) {
+    auto clip = clips_.find(name);
+    if (!clip) {
+        if (unknown_clips_.insert(name).second) {
+            log_warning("audio: cue: no clip named '" + name + "'");
+        }
+        return false;
+    }
+    float gain = std::isfinite(volume) ? std::max(0.0f, volume) : 0.0f;
+    float pan = 0.0f;
+    AudioListener* listener = AudioListener::current();
+    if (position && listener && listener->object()) {
+        Vec3 to = *position - listener->object()->position();
+        float d = glm::length(to);
+        gain *= d <= kNearDistance ? 1.0f : d >= kFarDistance ? 0.0f : kNearDistance / d;
+        if (d > 1e-4f) {
+            pan = glm::dot(to / d, listener->object()->right());
+        }
+    }
+    float pitch = clip->pitch_jitter > 0.0f ? std::exp2(jitter() * clip->pitch_jitter / 12.0f) : 1.0f;
+    if (clip->gain_jitter_db > 0.0f) {
+        gain *= std::pow(10.0f, jitter() * clip->gain_jitter_db / 20.0f);
+    }
+    uint32_t id = 0;
+    device_->with_mixer([&](Mixer& m) { id = m.play(clip, gain, pan, false, pitch); });
+    device_->on_started({name, "cue", volume, false, true, engine_.time().game_time});
+    return id != 0;
+}
+
 float AudioSystem::jitter() {
     jitter_state_ ^= jitter_state_ << 13;
     jitter_state_ ^= jitter_state_ >> 17;

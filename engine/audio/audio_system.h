@@ -36,6 +36,10 @@ public:
     // The output when it is the silent recorder, else nullptr.
     RecordingAudioDevice* recorder();
     ClipLibrary& clips() { return clips_; }
+    // A one-shot that belongs to no source (a cue of the game: a hit, a click); with a position it fades
+    // with distance from the listener and pans as a fully 3D source would. False when the clip is
+    // unknown (logged once) or the mixer had no voice for it.
+    bool play_cue(const std::string& clip, float volume, const Vec3* position = nullptr);
     // The player's music and effects volumes (0..1), kept across device changes.
     void set_bus_volume(Bus bus, float volume);
     float bus_volume(Bus bus) const { return bus_volume_[static_cast<int>(bus)]; }

@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class Button;
 class Canvas;
 
 // Reached through engine.system<UiSystem>(). Each frame it reads engine::Input::pointers() (screen
@@ -60,6 +61,16 @@ public:
         press_filter_ = std::move(filter);
     }
 
+    // Called after every button press whose handler ran (the game's click cue).
+    void set_press_listener(std::function<void(const Button&)> listener) {
+        press_listener_ = std::move(listener);
+    }
+    void notify_press(const Button& b) const {
+        if (press_listener_) {
+            press_listener_(b);
+        }
+    }
+
     // Active root canvases, back to front.
     std::vector<Canvas*> root_canvases() const;
 
@@ -82,6 +93,7 @@ private:
     // unique_ptr: handlers may press other pointers while a state is being routed.
     std::vector<std::unique_ptr<PointerState>> pointers_;
     std::function<bool(Vec2)> press_filter_;
+    std::function<void(const Button&)> press_listener_;
 };
 
 // The UI system's screen size, or the default one when the engine has no UI system yet.

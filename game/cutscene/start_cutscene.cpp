@@ -8,6 +8,7 @@
 #include "game/cutscene/intro_skip.h"
 #include "game/profile/pref_keys.h"
 #include "game/session/game_manager.h"
+#include "game/world/sound_cues.h"
 
 #include <charconv>
 
@@ -204,6 +205,7 @@ engine::Routine StartCutscene::Action() {
         // From now on the intro can be skipped; kept at once, so a crash after the end keeps it too.
         engine().prefs().set_int(kLevelCompletedOnce, 1);
         engine().prefs().save();
+        cues::play(engine(), "level_complete");
         gm->GameComplete();
     } else {
         engine::log_error(describe() + ": no GameManager to complete the level");
