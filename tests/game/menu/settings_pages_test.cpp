@@ -168,10 +168,18 @@ TEST_F(SettingsPagesTest, DisplayAndCameraOptionsApplyAtOnceAndAreStored) {
 
     auto* canvas = f.at("Canvas")->get_component<engine::Canvas>();
     const float before = canvas->scale_factor();
-    click(page + "Scale125");
-    EXPECT_FLOAT_EQ(f.world->system<engine::UiSystem>().ui_scale(), 1.25f);
-    EXPECT_NEAR(canvas->scale_factor(), before * 1.25f, 1e-5f);
-    EXPECT_EQ(f.world->prefs().get_int("UiScale"), 125);
+    click(page + "Scale75");
+    EXPECT_FLOAT_EQ(f.world->system<engine::UiSystem>().ui_scale(), 0.75f);
+    EXPECT_NEAR(canvas->scale_factor(), before * 0.75f, 1e-5f);
+    EXPECT_EQ(f.world->prefs().get_int("UiScale"), 75);
+    // Larger grows a canvas only as far as its layout still fits the screen: the menu, laid out for
+    // 1280x720, has no room to grow, so 150 % leaves it as it is instead of overlapping its buttons.
+    click(page + "Scale150");
+    EXPECT_FLOAT_EQ(f.world->system<engine::UiSystem>().ui_scale(), 1.5f);
+    for (engine::Vec2 screen :
+         {engine::Vec2(1280.0f, 720.0f), engine::Vec2(1920.0f, 1080.0f), engine::Vec2(2400.0f, 1080.0f)}) {
+        EXPECT_FLOAT_EQ(canvas->scale_factor_for(screen), canvas->base_scale_factor_for(screen)) << screen.x;
+    }
 
     f.at(page + "Sensitivity")->get_component<engine::Slider>()->set_value(1.53f);
     click(page + "InvertY");
