@@ -183,6 +183,11 @@ int run(const Options& options) {
     }
 
     install_game(engine, o);
+    // A replay plays with the bindings it was recorded with, whatever this machine stores.
+    if (!o.replay.empty() && !replay.header().bindings.empty() &&
+        !engine.input().bindings().set_codes(replay.header().bindings)) {
+        engine::log_warning("replay: the recorded bindings do not fit this version; using the stored ones");
+    }
 
     std::string error;
     if (!engine.load_scene_now(start_scene, &error)) {
@@ -203,6 +208,7 @@ int run(const Options& options) {
                      : o.autoplay == AutoplayMode::Complete ? "complete"
                                                             : "";
         h.ads_play_through = o.ads_play_through;
+        h.bindings = engine.input().bindings().codes();
         if (!recorder.open(o.record, h, &error)) {
             std::fprintf(stderr, "basebreaker: %s\n", error.c_str());
             return kExitBadArguments;

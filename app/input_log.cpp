@@ -62,7 +62,14 @@ bool InputRecorder::open(const std::string& path, const ReplayHeader& header, st
     }
     out_ << kMagic << " seed=" << header.seed << " scene=" << (header.scene.empty() ? "-" : header.scene)
          << " autoplay=" << (header.autoplay.empty() ? "-" : header.autoplay)
-         << " ads=" << (header.ads_play_through ? "through" : "manual") << "\n";
+         << " ads=" << (header.ads_play_through ? "through" : "manual");
+    if (!header.bindings.empty()) {
+        out_ << " bindings=";
+        for (size_t i = 0; i < header.bindings.size(); ++i) {
+            out_ << (i ? "," : "") << header.bindings[i];
+        }
+    }
+    out_ << "\n";
     return true;
 }
 
@@ -77,8 +84,8 @@ void InputRecorder::write(const InputFrame& f) {
         out_ << (i ? ";" : " ") << p.id << "," << f2s(p.position.x) << "," << f2s(p.position.y) << ","
              << (p.down ? 1 : 0);
     }
-    out_ << " | " << f2s(f.mouse_delta.x) << "," << f2s(f.mouse_delta.y) << "," << f2s(f.mouse_position.x) << ","
-         << f2s(f.mouse_position.y) << " | " << f2s(f.stick.x) << "," << f2s(f.stick.y) << "\n";
+    out_ << " | " << f2s(f.mouse_delta.x) << "," << f2s(f.mouse_delta.y) << "," << f2s(f.mouse_position.x)
+         << "," << f2s(f.mouse_position.y) << " | " << f2s(f.stick.x) << "," << f2s(f.stick.y) << "\n";
 }
 
 bool InputReplay::load(const std::string& path, std::string* error) {
@@ -120,6 +127,14 @@ bool InputReplay::load(const std::string& path, std::string* error) {
             header_.autoplay = v;
         } else if (k == "ads") {
             header_.ads_play_through = v == "through";
+        } else if (k == "bindings") {
+            for (const std::string& c : split(v, ',')) {
+                try {
+                    header_.bindings.push_back(static_cast<int32_t>(std::stol(c)));
+                } catch (...) {
+                    return fail(1, "bad binding '" + c + "'");
+                }
+            }
         }
     }
     int n = 1;
@@ -192,7 +207,8 @@ void apply_input(engine::Input& input, const InputFrame& f, std::vector<std::str
     held = f.keys;
     std::vector<int> gone;
     for (const auto& p : input.pointers()) {
-        bool kept = std::any_of(f.pointers.begin(), f.pointers.end(), [&](const auto& q) { return q.id == p.id; });
+        bool kept =
+            std::any_of(f.pointers.begin(), f.pointers.end(), [&](const auto& q) { return q.id == p.id; });
         if (!kept) {
             gone.push_back(p.id);
         }

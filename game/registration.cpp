@@ -17,6 +17,7 @@
 #include "game/desktop/player_mouse_look.h"
 #include "game/desktop/wasd.h"
 #include "game/menu/drag_window.h"
+#include "game/menu/key_hints.h"
 #include "game/menu/main_menu_manager.h"
 #include "game/menu/settings_pages.h"
 #include "game/menu/ui_customization.h"
@@ -56,6 +57,7 @@ void register_game_components(engine::ComponentRegistry& registry) {
     registry.add<WASD>();
     // menu
     registry.add<DragWindow>();
+    registry.add<KeyHints>();
     registry.add<MainMenu_Manager>();
     registry.add<SettingsPages>();
     registry.add<UICustomization>();

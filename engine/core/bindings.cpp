@@ -216,6 +216,33 @@ void Bindings::store(PreferenceStore& prefs) const {
     }
 }
 
+std::vector<int32_t> Bindings::codes() const {
+    std::vector<int32_t> out;
+    for (const auto& slots : slots_) {
+        for (const std::string& name : slots) {
+            out.push_back(input_code(name));
+        }
+    }
+    return out;
+}
+
+bool Bindings::set_codes(const std::vector<int32_t>& codes) {
+    if (codes.size() != slots_.size() * kSlots) {
+        return false;
+    }
+    std::vector<std::array<std::string, kSlots>> next = slots_;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        std::string name = codes[i] == 0 ? std::string() : input_name(codes[i]);
+        const BindingSlot slot = kAllSlots[i % kSlots];
+        if ((codes[i] != 0 && name.empty()) || !fits(slot, name)) {
+            return false;
+        }
+        next[i / kSlots][i % kSlots] = std::move(name);
+    }
+    slots_ = std::move(next);
+    return true;
+}
+
 int32_t input_code(std::string_view name) {
     if (single_printable(name)) {
         return static_cast<unsigned char>(name[0]);

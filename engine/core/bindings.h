@@ -54,6 +54,10 @@ public:
     void load(const PreferenceStore& prefs);
     void store(PreferenceStore& prefs) const;
     static std::string pref_key(std::string_view action, BindingSlot slot);
+    // Every slot as an input code, actions in order (what a recorded run keeps), and back; false and
+    // nothing changed when the list does not fit the table.
+    std::vector<int32_t> codes() const;
+    bool set_codes(const std::vector<int32_t>& codes);
 
 private:
     int index_of(std::string_view action) const;

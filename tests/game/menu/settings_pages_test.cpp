@@ -9,6 +9,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_testing.h"
+#include "game/menu/key_hints.h"
 #include "game/menu/player_settings.h"
 #include "game/menu/settings_pages.h"
 
@@ -200,6 +201,21 @@ TEST(PlayerSettings, StoredValuesOutOfRangeComeBackInRange) {
     EXPECT_EQ(s.frame_cap, 60);
     EXPECT_EQ(s.ui_scale, 75);
     EXPECT_FLOAT_EQ(s.camera_sensitivity, game::settings::kMaxSensitivity);
+}
+
+} // namespace
+
+namespace {
+
+TEST(KeyHints, TheHintLineSaysWhatTheBindingsAre) {
+    engine::Bindings b;
+    EXPECT_EQ(game::KeyHints::line(b),
+              "WASD move   J / click smash   SPACE stomp   Q burst   E pick up   H heal   ESCAPE / P pause");
+    b.bind("WalkUp", engine::BindingSlot::Key, "i");
+    b.bind("Attack", engine::BindingSlot::AltKey, "");
+    b.bind("Heal", engine::BindingSlot::Key, "left shift");
+    EXPECT_EQ(game::KeyHints::line(b),
+              "IASD move   J smash   SPACE stomp   Q burst   E pick up   LEFT SHIFT heal   ESCAPE / P pause");
 }
 
 } // namespace
