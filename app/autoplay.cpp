@@ -7,6 +7,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_testing.h"
+#include "game/scenes.h"
 #include "game/session/game_manager.h"
 
 #include <cmath>
@@ -136,7 +137,7 @@ void Autoplay::steer(engine::Input& input, engine::SceneObject& player, const en
     }
     d /= len;
     engine::Vec3 fwd(0.0f, 0.0f, 1.0f);
-    if (auto* cam = engine::Camera::main()) {
+    if (auto* cam = engine::Camera::main(*player.engine())) {
         fwd = cam->object()->forward();
     }
     fwd.y = 0.0f;
@@ -179,9 +180,9 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
     if (engine.scene_name() != scene_) {
         scene_ = engine.scene_name();
         phase_frame_ = engine.time().frame;
-        if (scene_ == "MainMenu") {
+        if (scene_ == game::kMainMenuScene) {
             phase_ = Phase::Menu;
-        } else if (scene_ == "Gameplay") {
+        } else if (scene_ == game::kGameplayScene) {
             phase_ = Phase::Intro;
             milestone("level started");
         }
@@ -208,7 +209,7 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
     default:
         break;
     }
-    if (scene_ != "Gameplay") {
+    if (scene_ != game::kGameplayScene) {
         return;
     }
     play(engine, input);

@@ -15,6 +15,7 @@
 #include "engine/gfx/renderer.h"
 #include "engine/sdl/app_services.h"
 #include "engine/sdl/window.h"
+#include "game/scenes.h"
 #include <SDL.h>
 #endif
 
@@ -32,7 +33,7 @@ namespace app {
 namespace {
 
 constexpr float kHeadlessDt = 1.0f / 60.0f;
-constexpr const char* kStartScene = "Splash";
+constexpr const char* kStartScene = game::kSplashScene;
 
 // Headless runs answer the game's service requests without a desktop; quitting ends the loop.
 class HeadlessServices : public engine::RecordingAppServices {
@@ -131,7 +132,7 @@ int run(const Options& options) {
     files.set_asset_root(o.assets_dir);
     files.register_scenes();
     if (start_scene.empty()) {
-        start_scene = engine.has_scene(kStartScene) ? kStartScene : "MainMenu";
+        start_scene = engine.has_scene(kStartScene) ? kStartScene : game::kMainMenuScene;
     }
 
     const bool windowed = !o.headless;

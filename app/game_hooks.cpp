@@ -8,6 +8,7 @@
 #include "game/menu/player_settings.h"
 #include "game/menu/settings_pages.h"
 #include "game/registration.h"
+#include "game/scenes.h"
 #include "game/session/game_manager.h"
 #include "game/world/sound_cues.h"
 
@@ -42,17 +43,18 @@ void install_game(engine::Engine& engine, const Options& options) {
     // Buttons by d-pad and A in menus and on the panels that freeze the level, never mid-play (where
     // the same keys walk and stomp) and never under a shown ad.
     engine.system<engine::UiNavigation>().set_enabled_when([&engine] {
-        return !shown_ad(engine) && (engine.scene_name() != "Gameplay" || engine.time_scale() < 0.5f);
+        return !shown_ad(engine) &&
+               (engine.scene_name() != game::kGameplayScene || engine.time_scale() < game::kFrozenBelow);
     });
     engine.add_focus_listener([&engine](bool focused) {
         if (focused || engine.prefs().get_int(kPauseOnFocusLoss, 1) == 0 ||
-            engine.scene_name() != "Gameplay") {
+            engine.scene_name() != game::kGameplayScene) {
             return;
         }
         auto* gm = game::GameManager::instance.get();
         // Only from normal play: a panel that already froze the game stays as it is.
         if (!gm || shown(gm->PausePanel) || shown(gm->FailPanel) || shown(gm->CompletePanel) ||
-            shown(gm->ObjectivePanel) || engine.time_scale() < 0.5f) {
+            shown(gm->ObjectivePanel) || engine.time_scale() < game::kFrozenBelow) {
             return;
         }
         gm->GamePause();
@@ -77,7 +79,7 @@ void handle_desktop_keys(engine::Engine& engine) {
     if (game::IntroSkip::taking_input()) {
         return;
     }
-    if (!in.action_down("Pause") || engine.scene_name() != "Gameplay") {
+    if (!in.action_down("Pause") || engine.scene_name() != game::kGameplayScene) {
         return;
     }
     auto* gm = game::GameManager::instance.get();
@@ -86,14 +88,14 @@ void handle_desktop_keys(engine::Engine& engine) {
     }
     if (shown(gm->PausePanel)) {
         gm->GameResume();
-    } else if (engine.time_scale() >= 0.5f) {
+    } else if (engine.time_scale() >= game::kFrozenBelow) {
         gm->GamePause();
     }
 }
 
 std::string level_state(engine::Engine& engine) {
     auto* gm = game::GameManager::instance.get();
-    if (engine.scene_name() != "Gameplay" || !gm) {
+    if (engine.scene_name() != game::kGameplayScene || !gm) {
         return "not in the level";
     }
     if (shown(gm->CompletePanel)) {

@@ -75,7 +75,7 @@ bool AudioSystem::play_cue(const std::string& name, float volume, const Vec3* po
     }
     float gain = std::isfinite(volume) ? std::max(0.0f, volume) : 0.0f;
     float pan = 0.0f;
-    AudioListener* listener = AudioListener::current();
+    AudioListener* listener = AudioListener::current(engine_);
     if (position && listener && listener->object()) {
         Vec3 to = *position - listener->object()->position();
         float d = glm::length(to);
@@ -116,7 +116,7 @@ size_t AudioSystem::tracked_voices() const {
 void AudioSystem::spatial(const AudioSource& src, float& gain, float& pan) const {
     pan = 0.0f;
     float blend = std::isfinite(src.spatial_blend) ? std::clamp(src.spatial_blend, 0.0f, 1.0f) : 0.0f;
-    AudioListener* listener = AudioListener::current();
+    AudioListener* listener = AudioListener::current(engine_);
     if (blend <= 0.0f || !listener || !listener->object() || !src.object()) {
         return;
     }

@@ -40,12 +40,6 @@ constexpr float kFirefliesWait = 0.1f;
 constexpr float kTreeWait = 1.0f;
 constexpr float kButterflyWait = 4.0f;
 
-void set_active(const engine::Ref<engine::SceneObject>& ref, bool on) {
-    if (engine::SceneObject* obj = ref.get()) {
-        obj->set_active(on);
-    }
-}
-
 void set_all_active(const std::vector<engine::Ref<engine::SceneObject>>& list, bool on) {
     for (const auto& ref : list) {
         set_active(ref, on);
@@ -155,7 +149,7 @@ void StartCutscene::on_first_frame() {
         music->volume = music_off ? 0.0f : 1.0f;
     }
     if (!mainCamera) {
-        mainCamera = engine::Camera::main();
+        mainCamera = engine::Camera::main(engine());
     }
     set_all_active(BaseIndicators, false);
     action_ = start_routine(Action());
@@ -258,7 +252,7 @@ float StartCutscene::IntroStep(int step) {
     } else {
         engine().remove(object());
     }
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
     }
     return 0.0f;
