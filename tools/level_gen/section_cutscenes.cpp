@@ -214,7 +214,8 @@ Json intro(Build& b) {
     }
     if (cut.directors) {
         add_component(root, "IntroSkip",
-                      Json{{"Director", ref_to("intro_cutscene", "StartCutscene")}, {"HintCanvas", ref_to("intro_caption")}});
+                      Json{{"Director", ref_to("intro_cutscene", "StartCutscene")},
+                           {"HintCanvas", ref_to("intro_caption")}});
     }
     add_child(root, camera_object("intro_camera"));
     add_child(root, music_object("intro_music", "music_intro"));
