@@ -15,6 +15,7 @@
 #include "engine/gfx/renderer.h"
 #include "engine/sdl/app_services.h"
 #include "engine/sdl/window.h"
+#include "game/profile/pref_keys.h"
 #include "game/scenes.h"
 #include <SDL.h>
 #endif
@@ -144,11 +145,11 @@ int run(const Options& options) {
 #if BB_HAVE_WINDOW
         window = std::make_unique<engine::sdl::Window>();
         engine::sdl::WindowOptions wo;
-        wo.width = o.width > 0 ? o.width : engine.prefs().get_int("WindowWidth", 1280);
-        wo.height = o.height > 0 ? o.height : engine.prefs().get_int("WindowHeight", 720);
-        wo.fullscreen =
-            o.window_mode == WindowMode::Fullscreen ||
-            (o.window_mode == WindowMode::Default && engine.prefs().get_int("Fullscreen", 0) == 1);
+        wo.width = o.width > 0 ? o.width : game::pref::read_int(engine.prefs(), game::pref::WindowWidth);
+        wo.height = o.height > 0 ? o.height : game::pref::read_int(engine.prefs(), game::pref::WindowHeight);
+        wo.fullscreen = o.window_mode == WindowMode::Fullscreen ||
+                        (o.window_mode == WindowMode::Default &&
+                         game::pref::read_int(engine.prefs(), game::pref::Fullscreen) == 1);
         std::string error;
         if (!window->open(wo, &error)) {
             std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
@@ -304,10 +305,10 @@ int run(const Options& options) {
         int h = 0;
         window->size(w, h);
         if (!window->fullscreen() && w > 0 && h > 0) {
-            engine.prefs().set_int("WindowWidth", w);
-            engine.prefs().set_int("WindowHeight", h);
+            game::pref::write_int(engine.prefs(), game::pref::WindowWidth, w);
+            game::pref::write_int(engine.prefs(), game::pref::WindowHeight, h);
         }
-        engine.prefs().set_int("Fullscreen", window->fullscreen() ? 1 : 0);
+        game::pref::write_int(engine.prefs(), game::pref::Fullscreen, window->fullscreen() ? 1 : 0);
     }
 #endif
     engine.shutdown();

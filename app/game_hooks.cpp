@@ -7,6 +7,7 @@
 #include "game/cutscene/intro_skip.h"
 #include "game/menu/player_settings.h"
 #include "game/menu/settings_pages.h"
+#include "game/profile/pref_keys.h"
 #include "game/registration.h"
 #include "game/scenes.h"
 #include "game/session/game_manager.h"
@@ -21,12 +22,7 @@ platform::ads::AdOverlay* shown_ad(engine::Engine& engine) {
     return sim && sim->overlay().takes_pointer_input() ? &sim->overlay() : nullptr;
 }
 
-// Desktop convention: leaving the window mid-level pauses it (the player can turn this off).
-constexpr const char* kPauseOnFocusLoss = "PauseOnFocusLoss";
-
-bool shown(const engine::Ref<engine::SceneObject>& r) {
-    return r && r->active_in_scene();
-}
+bool shown(const engine::Ref<engine::SceneObject>& r) { return r && r->active_in_scene(); }
 
 } // namespace
 
@@ -47,7 +43,7 @@ void install_game(engine::Engine& engine, const Options& options) {
                (engine.scene_name() != game::kGameplayScene || engine.time_scale() < game::kFrozenBelow);
     });
     engine.add_focus_listener([&engine](bool focused) {
-        if (focused || engine.prefs().get_int(kPauseOnFocusLoss, 1) == 0 ||
+        if (focused || game::pref::read_int(engine.prefs(), game::pref::PauseOnFocusLoss) == 0 ||
             engine.scene_name() != game::kGameplayScene) {
             return;
         }

@@ -36,7 +36,8 @@ constexpr float kSphereRadius = 8.0f;
 constexpr float kCapsuleRadius = 0.5f;
 constexpr float kCapsuleHeight = 2.0f;
 
-// [Layout] shared by both peers
+// [SECTION] Layout
+// Shared by both peers
 
 struct Structure {
     float hp = 0.0f;
@@ -107,7 +108,7 @@ struct Result {
 
 using Clock = std::chrono::steady_clock;
 
-// [Engine peer]
+// [SECTION] Engine peer
 
 long g_effect_entries = 0;
 long g_struct_entries = 0;
@@ -218,7 +219,8 @@ Result run_engine(const Layout& layout) {
     return r;
 }
 
-// [Direct peer] Bullet as one would use it for this job with no engine around it: every object in one
+// [SECTION] Direct peer
+// Bullet as one would use it for this job with no engine around it: every object in one
 // btCollisionWorld with Bullet's default settings; still objects sleep, so, as in Bullet's own
 // dispatch, a pair is tested exactly only while one side is awake (the walker, or a sphere in its
 // first step); entries are found by comparing this step's overlaps with the last.

@@ -7,7 +7,7 @@
 
 namespace engine {
 
-// [AudioSource]
+// [SECTION] AudioSource
 
 void AudioSource::visit(FieldVisitor& v) {
     v.field("clip", clip);
@@ -57,7 +57,7 @@ std::vector<AudioSource::Start> AudioSource::take_starts() {
     return out;
 }
 
-// [Animator]
+// [SECTION] Animator
 
 void Animator::visit(FieldVisitor& v) {
     v.field("controller", controller);
@@ -116,7 +116,7 @@ float Animator::get_float(const std::string& name) const {
     return 0.0f;
 }
 
-// [ParticleSystem]
+// [SECTION] ParticleSystem
 
 void ParticleSystem::visit(FieldVisitor& v) {
     v.field("startColor", start_color);
@@ -166,7 +166,7 @@ void ParticleSystem::stop(bool with_children) {
     }
 }
 
-// [Renderer]
+// [SECTION] Renderer
 
 void Renderer::visit(FieldVisitor& v) {
     v.field("color", color);
@@ -178,7 +178,7 @@ void Renderer::visit(FieldVisitor& v) {
 
 void MeshHolder::visit(FieldVisitor& v) { v.field("mesh", mesh); }
 
-// [Camera]
+// [SECTION] Camera
 
 namespace {
 
@@ -230,7 +230,7 @@ Camera* Camera::main(Engine& engine) {
     return nullptr;
 }
 
-// [AudioListener]
+// [SECTION] AudioListener
 
 AudioListener* AudioListener::current(Engine& engine) {
     const Viewpoints* v = engine.find_system<Viewpoints>();

@@ -2,6 +2,7 @@
 // copies of templates and scene loading.
 #include "engine/core/engine.h"
 
+#include "engine/core/assert.h"
 #include "engine/core/field_ops.h"
 #include "engine/core/log.h"
 
@@ -65,7 +66,7 @@ Engine* Engine::current() {
     return live.empty() ? nullptr : live.back();
 }
 
-// [Objects]
+// [SECTION] Objects
 
 void Engine::link_child(SceneObject& parent, std::shared_ptr<SceneObject> child) {
     child->parent_ = &parent;
@@ -193,7 +194,7 @@ SceneObject* Engine::find(std::string_view name_or_path) const {
     return nullptr;
 }
 
-// [Lifecycle]
+// [SECTION] Lifecycle
 
 void Engine::on_activation_changed(SceneObject& obj, bool active) {
     auto comps = obj.components_;
@@ -268,6 +269,7 @@ void Engine::list_remove(std::vector<Component*>& list, int& slot, bool& dirty) 
     if (slot < 0) {
         return;
     }
+    BB_ASSERT(static_cast<size_t>(slot) < list.size(), "a component's dispatch slot lies past its list");
     if (static_cast<size_t>(slot) < list.size()) {
         list[static_cast<size_t>(slot)] = nullptr;
     }
@@ -291,7 +293,7 @@ void Engine::compact(std::vector<Component*>& list, int Component::*slot, bool& 
     dirty = false;
 }
 
-// [Copies]
+// [SECTION] Copies
 
 std::shared_ptr<SceneObject> Engine::clone_tree(SceneObject& src,
                                                 std::unordered_map<Object*, std::shared_ptr<Object>>& map,
@@ -371,7 +373,7 @@ SceneObject* Engine::instantiate_at(SceneObject* original, const Vec3& position,
     return copy;
 }
 
-// [Removal]
+// [SECTION] Removal
 
 void Engine::remove(SceneObject* obj, float delay) {
     if (!obj || !obj->alive()) {
@@ -470,7 +472,7 @@ void Engine::process_removals() {
     graveyard_.clear();
 }
 
-// [Frame]
+// [SECTION] Frame
 
 void Engine::set_time_scale(float s) { time_.time_scale = std::max(0.0f, s); }
 
@@ -744,7 +746,7 @@ void Engine::dispatch_trigger(SceneObject& obj, Collider& other, bool enter) {
     }
 }
 
-// [Scenes]
+// [SECTION] Scenes
 
 void Engine::register_scene(const std::string& name, SceneBuilder builder) { scenes_[name] = std::move(builder); }
 
@@ -844,7 +846,7 @@ bool Engine::load_scene_now(const std::string& name, std::string* error) {
     return true;
 }
 
-// [Services]
+// [SECTION] Services
 
 void Engine::set_focus(bool focused) {
     if (focused == focused_) {

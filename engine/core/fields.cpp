@@ -173,6 +173,10 @@ public:
     void enum_field(const char* n, int& v, const EnumNames& names) override {
         line(n, v >= 0 && v < names.count ? names.names[v] : std::to_string(v));
     }
+    void enum_list_field(const char* n, std::vector<int>& v, const EnumNames& names) override {
+        list(n, v,
+             [&names](int x) { return x >= 0 && x < names.count ? names.names[x] : std::to_string(x); });
+    }
     void ref_field(const char* n, RefSlot s, Need) override { line(n, describe_ref(*s.ptr)); }
     void ref_list_field(const char* n, RefListSlot s, Need) override {
         std::string text = "[";

@@ -64,6 +64,12 @@ public:
     virtual void field(const char* name, std::vector<Vec3>& v) = 0;
     // An enumeration stored by name in files; `value` is the underlying integer.
     virtual void enum_field(const char* name, int& value, const EnumNames& names) = 0;
+    // A list of such values, stored as names; files may also hold the values as numbers, and a number
+    // without a name is kept as it is. Visitors that do not care about names see a list of ints.
+    virtual void enum_list_field(const char* name, std::vector<int>& values, const EnumNames& names) {
+        (void)names;
+        field(name, values);
+    }
     virtual void ref_field(const char* name, RefSlot slot, Need need) = 0;
     virtual void ref_list_field(const char* name, RefListSlot slot, Need need) = 0;
 
@@ -85,6 +91,18 @@ public:
         int v = static_cast<int>(value);
         enum_field(name, v, EnumNames{names, count});
         value = static_cast<E>(v);
+    }
+    template <class E>
+    void field_enum_list(const char* name, std::vector<E>& values, const char* const* names, int count) {
+        std::vector<int> v(values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            v[i] = static_cast<int>(values[i]);
+        }
+        enum_list_field(name, v, EnumNames{names, count});
+        values.resize(v.size());
+        for (size_t i = 0; i < v.size(); ++i) {
+            values[i] = static_cast<E>(v[i]);
+        }
     }
 };
 

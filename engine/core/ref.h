@@ -1,6 +1,8 @@
 // Object, the common base of scene objects and components, and Ref<T>, the weak handle gameplay code holds.
 #pragma once
 
+#include "engine/core/assert.h"
+
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -49,8 +51,17 @@ public:
         Object* o = raw();
         return o ? static_cast<T*>(o) : nullptr;
     }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    // Only on a set reference: an empty one is a programmer mistake, caught in debug builds.
+    T* operator->() const {
+        T* t = get();
+        BB_ASSERT(t != nullptr, "empty Ref dereferenced");
+        return t;
+    }
+    T& operator*() const {
+        T* t = get();
+        BB_ASSERT(t != nullptr, "empty Ref dereferenced");
+        return *t;
+    }
     explicit operator bool() const { return raw() != nullptr; }
     bool operator==(const Ref& other) const { return get() == other.get(); }
     bool operator==(const T* other) const { return get() == other; }

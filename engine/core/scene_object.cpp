@@ -54,7 +54,7 @@ void SceneObject::refresh_active(bool parent_active) {
     }
 }
 
-// [Transform]
+// [SECTION] Transform
 
 void SceneObject::mark_transform_dirty() {
     ++version_;
@@ -182,7 +182,7 @@ void SceneObject::look_at(const Vec3& target) {
     set_rotation(glm::quatLookAtLH(dir, up));
 }
 
-// [Hierarchy]
+// [SECTION] Hierarchy
 
 void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
     if (parent == parent_ || parent == this) {
@@ -276,7 +276,7 @@ void SceneObject::set_as_last_sibling() {
     list->push_back(std::move(self));
 }
 
-// [Components]
+// [SECTION] Components
 
 Component* SceneObject::add_component(const ComponentType& type) {
     std::shared_ptr<Component> c = type.create();

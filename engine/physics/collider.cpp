@@ -61,7 +61,7 @@ void Collider::shape_changed() {
     }
 }
 
-// [BoxCollider]
+// [SECTION] BoxCollider
 
 void BoxCollider::set_size(const Vec3& s) {
     size_ = s;
@@ -73,7 +73,7 @@ void BoxCollider::visit(FieldVisitor& v) {
     v.field("size", size_);
 }
 
-// [SphereCollider]
+// [SECTION] SphereCollider
 
 void SphereCollider::set_radius(float r) {
     radius_ = r;
@@ -85,7 +85,7 @@ void SphereCollider::visit(FieldVisitor& v) {
     v.field("radius", radius_);
 }
 
-// [CapsuleCollider]
+// [SECTION] CapsuleCollider
 
 void CapsuleCollider::set_radius(float r) {
     radius_ = r;

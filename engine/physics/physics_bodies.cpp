@@ -34,7 +34,7 @@ btVector3 parking_spot(uint32_t slot) {
 
 } // namespace
 
-// [Rigid bodies]
+// [SECTION] Rigid bodies
 
 void PhysicsInternals::register_rigid(RigidBody& r) {
     if (r.slot_ >= 0 || !r.object()) {
@@ -206,7 +206,7 @@ bool PhysicsInternals::anything_awake() const {
     return false;
 }
 
-// [Fragments]
+// [SECTION] Fragments
 
 void PhysicsInternals::grow_fragments(size_t count) {
     const size_t target = std::min(kMaxFragments, fragment_slots.size() + count);

@@ -175,6 +175,26 @@ bool read(const json& j, std::vector<Vec3>& out, std::string& why) {
     return read_list(j, out, "a list of [x, y, z]", why);
 }
 
+// A member of an enumeration, by name.
+bool enum_value(const json& j, const EnumNames& e, int& out, std::string& why) {
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        for (int i = 0; i < e.count; ++i) {
+            if (s == e.names[i]) {
+                out = i;
+                return true;
+            }
+        }
+    }
+    std::string choices;
+    for (int i = 0; i < e.count; ++i) {
+        choices += (i ? ", '" : "'") + std::string(e.names[i]) + "'";
+    }
+    const std::string got = j.is_string() ? "'" + j.get<std::string>() + "'" : describe(j);
+    why = "expected one of " + choices + ", got " + got;
+    return false;
+}
+
 std::string field_problem(const char* name, const std::string& why) {
     return std::string("field '") + name + "': " + why;
 }
@@ -206,21 +226,40 @@ public:
         if (!j) {
             return;
         }
-        if (j->is_string()) {
-            const std::string& s = j->get_ref<const std::string&>();
-            for (int i = 0; i < e.count; ++i) {
-                if (s == e.names[i]) {
-                    v = i;
+        std::string why;
+        if (!enum_value(*j, e, v, why)) {
+            problem = field_problem(n, why);
+        }
+    }
+    void enum_list_field(const char* n, std::vector<int>& v, const EnumNames& e) override {
+        const json* j = take(n);
+        if (!j) {
+            return;
+        }
+        if (!j->is_array()) {
+            std::string why;
+            expected("a list of names", *j, why);
+            problem = field_problem(n, why);
+            return;
+        }
+        std::vector<int> items(j->size());
+        for (size_t i = 0; i < j->size(); ++i) {
+            const json& item = (*j)[i];
+            std::string why;
+            if (item.is_number()) {
+                // The older form: the values themselves.
+                if (!read(item, items[i], why)) {
+                    problem = field_problem(n, "item " + std::to_string(i) + ": " + why);
                     return;
                 }
+                continue;
+            }
+            if (!enum_value(item, e, items[i], why)) {
+                problem = field_problem(n, "item " + std::to_string(i) + ": " + why);
+                return;
             }
         }
-        std::string choices;
-        for (int i = 0; i < e.count; ++i) {
-            choices += (i ? ", '" : "'") + std::string(e.names[i]) + "'";
-        }
-        const std::string got = j->is_string() ? "'" + j->get<std::string>() + "'" : describe(*j);
-        problem = field_problem(n, "expected one of " + choices + ", got " + got);
+        v = std::move(items);
     }
     void ref_field(const char* n, RefSlot, Need) override { take(n); }
     void ref_list_field(const char* n, RefListSlot, Need) override { take(n); }

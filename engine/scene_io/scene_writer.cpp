@@ -187,6 +187,14 @@ public:
         // A value outside the names cannot be written by name; the number makes the reload fail loudly.
         fields[n] = v >= 0 && v < e.count ? ojson(e.names[v]) : ojson(v);
     }
+    void enum_list_field(const char* n, std::vector<int>& v, const EnumNames& e) override {
+        // Lists read numbers too, so a value without a name goes back as its number.
+        ojson a = ojson::array();
+        for (int x : v) {
+            a.push_back(x >= 0 && x < e.count ? ojson(e.names[x]) : ojson(x));
+        }
+        fields[n] = std::move(a);
+    }
     void ref_field(const char* n, RefSlot s, Need) override {
         ojson r;
         std::string why;

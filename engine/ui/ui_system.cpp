@@ -153,7 +153,7 @@ Vec2 ui_screen_size(const Engine* engine) {
     return Vec2(1280.0f, 720.0f);
 }
 
-// [Canvases]
+// [SECTION] Canvases
 
 void UiSystem::add_canvas(Canvas* c) {
     for (const auto& r : canvases_) {
@@ -207,7 +207,7 @@ std::vector<Canvas*> UiSystem::root_canvases() const {
     return out;
 }
 
-// [Hits]
+// [SECTION] Hits
 
 SceneObject* UiSystem::hit_test(Vec2 position) const {
     // Drawn last is on top: the last hit of the back-to-front walk wins.
@@ -229,7 +229,7 @@ bool UiSystem::pointer_on_ui(int id) const {
     return false;
 }
 
-// [Routing]
+// [SECTION] Routing
 
 UiSystem::PointerState& UiSystem::state_for(int id, bool scripted) {
     for (auto& s : pointers_) {
@@ -366,7 +366,7 @@ void UiSystem::on_input() {
     }
 }
 
-// [Scripted pointers]
+// [SECTION] Scripted pointers
 
 void UiSystem::set_ui_scale(float scale) {
     ui_scale_ = std::isfinite(scale) ? std::clamp(scale, 0.5f, 2.0f) : 1.0f;

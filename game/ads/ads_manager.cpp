@@ -150,6 +150,16 @@ template <class... Args> void AdsManager::attach(AdEvent<Args...>& event, void (
     event.add([post = post_, handler](Args...) { post([handler](AdsManager& m) { (m.*handler)(); }); });
 }
 
+template <class... Args> void AdsManager::log_on(AdEvent<Args...>& event, const char* line) {
+    event.add([post = post_, line](Args...) {
+        post([line](AdsManager& m) {
+            if (m.ShowDebugLogs) {
+                engine::log(line);
+            }
+        });
+    });
+}
+
 // [SECTION] Lifecycle
 
 void AdsManager::on_created() {
@@ -457,10 +467,10 @@ void AdsManager::RequestBannerAd() {
     if (!bannerView) {
         return;
     }
-    attach(bannerView->on_ad_loaded, &AdsManager::OnBannerAdLoaded);
-    attach(bannerView->on_ad_failed_to_load, &AdsManager::OnBannerAdFailedToLoad);
-    attach(bannerView->on_ad_opening, &AdsManager::OnBannerAdOpening);
-    attach(bannerView->on_ad_closed, &AdsManager::OnBannerAdClosed);
+    log_on(bannerView->on_ad_loaded, "On_Banner_Ad_Loaded");
+    log_on(bannerView->on_ad_failed_to_load, "On_Banner_Ad_Failed_Loading");
+    log_on(bannerView->on_ad_opening, "On_Banner_Ad_Opening");
+    log_on(bannerView->on_ad_closed, "On_Banner_Ad_Closed");
     bannerView->load_ad(CreateAdRequest());
 }
 
@@ -482,10 +492,10 @@ void AdsManager::RequestAndLoadInterstitialAd() {
     if (!interstitialAd) {
         return;
     }
-    attach(interstitialAd->on_ad_loaded, &AdsManager::OnInterstitialAdLoaded);
-    attach(interstitialAd->on_ad_failed_to_load, &AdsManager::OnInterstitialAdFailedToLoad);
-    attach(interstitialAd->on_ad_opening, &AdsManager::OnInterstitialAdOpening);
-    attach(interstitialAd->on_ad_closed, &AdsManager::OnInterstitialAdClosed);
+    log_on(interstitialAd->on_ad_loaded, "On_Interstitial_Ad_Loaded");
+    log_on(interstitialAd->on_ad_failed_to_load, "On_Interstitial_Ad_Failed_Loading");
+    log_on(interstitialAd->on_ad_opening, "On_Interstitial_Ad_Opening");
+    log_on(interstitialAd->on_ad_closed, "On_Interstitial_Ad_Closed");
     interstitialAd->load_ad(CreateAdRequest());
 }
 
@@ -511,11 +521,11 @@ void AdsManager::RequestAndLoadRewardedAd() {
     if (!rewardedAd) {
         return;
     }
-    attach(rewardedAd->on_ad_loaded, &AdsManager::OnRewardedAdLoaded);
-    attach(rewardedAd->on_ad_failed_to_load, &AdsManager::OnRewardedLoadFailed);
-    attach(rewardedAd->on_ad_opening, &AdsManager::OnRewardedAdOpening);
-    attach(rewardedAd->on_ad_failed_to_show, &AdsManager::OnRewardedAdFailedToShowEvent);
-    attach(rewardedAd->on_ad_closed, &AdsManager::OnRewardedAdClosed);
+    log_on(rewardedAd->on_ad_loaded, "Rewarded_Ad_Loaded");
+    log_on(rewardedAd->on_ad_failed_to_load, "Rewarded_Ad_Load_Failed");
+    log_on(rewardedAd->on_ad_opening, "Rewarded_Ad_Opening");
+    log_on(rewardedAd->on_ad_failed_to_show, "Rewarded_Ad_Show_Fail");
+    log_on(rewardedAd->on_ad_closed, "Rewarded_Ad_Closed");
     attach(rewardedAd->on_user_earned_reward, &AdsManager::OnRewardedAdEarnedRewardEvent);
     rewardedAd->load_ad(CreateAdRequest());
 }
@@ -589,84 +599,6 @@ void AdsManager::ShowAd() {
 }
 
 // [SECTION] Network A handlers, applied on the main thread
-
-void AdsManager::OnBannerAdLoaded() {
-    if (ShowDebugLogs) {
-        engine::log("On_Banner_Ad_Loaded");
-    }
-}
-
-void AdsManager::OnBannerAdFailedToLoad() {
-    if (ShowDebugLogs) {
-        engine::log("On_Banner_Ad_Failed_Loading");
-    }
-}
-
-void AdsManager::OnBannerAdOpening() {
-    if (ShowDebugLogs) {
-        engine::log("On_Banner_Ad_Opening");
-    }
-}
-
-void AdsManager::OnBannerAdClosed() {
-    if (ShowDebugLogs) {
-        engine::log("On_Banner_Ad_Closed");
-    }
-}
-
-void AdsManager::OnInterstitialAdLoaded() {
-    if (ShowDebugLogs) {
-        engine::log("On_Interstitial_Ad_Loaded");
-    }
-}
-
-void AdsManager::OnInterstitialAdFailedToLoad() {
-    if (ShowDebugLogs) {
-        engine::log("On_Interstitial_Ad_Failed_Loading");
-    }
-}
-
-void AdsManager::OnInterstitialAdOpening() {
-    if (ShowDebugLogs) {
-        engine::log("On_Interstitial_Ad_Opening");
-    }
-}
-
-void AdsManager::OnInterstitialAdClosed() {
-    if (ShowDebugLogs) {
-        engine::log("On_Interstitial_Ad_Closed");
-    }
-}
-
-void AdsManager::OnRewardedAdLoaded() {
-    if (ShowDebugLogs) {
-        engine::log("Rewarded_Ad_Loaded");
-    }
-}
-
-void AdsManager::OnRewardedLoadFailed() {
-    if (ShowDebugLogs) {
-        engine::log("Rewarded_Ad_Load_Failed");
-    }
-}
-
-void AdsManager::OnRewardedAdOpening() {
-    if (ShowDebugLogs) {
-        engine::log("Rewarded_Ad_Opening");
-    }
-}
-
-void AdsManager::OnRewardedAdFailedToShowEvent() {
-    if (ShowDebugLogs) {
-        engine::log("Rewarded_Ad_Show_Fail");
-    }
-}
-
-void AdsManager::OnRewardedAdClosed() {
-    if (ShowDebugLogs) {
-        engine::log("Rewarded_Ad_Closed");
-    }
-}
 
 void AdsManager::OnRewardedAdEarnedRewardEvent() {
     // What the network says was earned is ignored: the pair stored by ShowRewardedAd is handed off.

@@ -169,20 +169,7 @@ private:
     void StoreRewardedInterstitial(std::unique_ptr<platform::ads::RewardedInterstitialAd> ad);
     platform::ads::AdRequest CreateAdRequest() const;
 
-    // Network A event handlers: one line each under ShowDebugLogs.
-    void OnBannerAdLoaded();
-    void OnBannerAdFailedToLoad();
-    void OnBannerAdOpening();
-    void OnBannerAdClosed();
-    void OnInterstitialAdLoaded();
-    void OnInterstitialAdFailedToLoad();
-    void OnInterstitialAdOpening();
-    void OnInterstitialAdClosed();
-    void OnRewardedAdLoaded();
-    void OnRewardedLoadFailed();
-    void OnRewardedAdOpening();
-    void OnRewardedAdFailedToShowEvent();
-    void OnRewardedAdClosed();
+    // The network A event that does more than log: the rewarded ad's reward.
     void OnRewardedAdEarnedRewardEvent();
 
     // The main-thread halves of the network B callbacks.
@@ -196,6 +183,8 @@ private:
     // Binds a network A event to a handler through an adapter that drops the event's arguments.
     template <class... Args>
     void attach(platform::ads::AdEvent<Args...>& event, void (AdsManager::*handler)());
+    // The other network A events only log `line` under ShowDebugLogs, on the main thread.
+    template <class... Args> void log_on(platform::ads::AdEvent<Args...>& event, const char* line);
     // Starts a network B show and counts the placement as used until it loads again.
     void ShowPlacement(const std::string& placement_id, bool& ready_flag);
 

@@ -6,33 +6,6 @@
 
 namespace game {
 
-namespace {
-
-using FOM = DispersePlayer::FOM;
-using platform::FadingMode;
-
-// The names scene files use, in value order.
-const char* const kFomNames[] = {
-    "none",          "outInstantly",   "outByTransparencyTintColor",   "outByTransparencyColor",
-    "outByCutoff",   "inInstantly",    "inByTransparencyTintColor",    "inByTransparencyColor",
-    "inByCutoff",    "outInInstantly", "outInByTransparencyTintColor", "outInByTransparencyColor",
-    "outInByCutoff",
-};
-constexpr int kFomCount = static_cast<int>(sizeof(kFomNames) / sizeof(kFomNames[0]));
-
-// The conversion below copies values, so the two enumerations must stay aligned.
-static_assert(kFomCount == platform::kFadingModeCount);
-static_assert(static_cast<int>(FOM::outInstantly) == static_cast<int>(FadingMode::OutInstantly));
-static_assert(static_cast<int>(FOM::inInstantly) == static_cast<int>(FadingMode::InInstantly));
-static_assert(static_cast<int>(FOM::inByCutoff) == static_cast<int>(FadingMode::InByCutoff));
-static_assert(static_cast<int>(FOM::outInByCutoff) == static_cast<int>(FadingMode::OutInByCutoff));
-
-bool is_in_mode(FOM m) {
-    return m >= FOM::inInstantly && m <= FOM::inByCutoff;
-}
-
-} // namespace
-
 void DispersePlayer::visit(engine::FieldVisitor& v) {
     v.field("disperseScript", disperseScript);
     v.field("executionInterval", executionInterval);
@@ -100,11 +73,8 @@ void DispersePlayer::ChangeMode() {
 }
 
 void DispersePlayer::FOMConvert() {
-    const int value = static_cast<int>(fadingMode);
-    if (value < 0 || value >= kFomCount) {
-        return; // not a mode: the effect keeps the one it has
-    }
-    disperseScript->fading_mode = static_cast<FadingMode>(value);
+    // A value that is no mode leaves the effect with the one it has.
+    to_effect_mode(fadingMode, disperseScript->fading_mode);
 }
 
 } // namespace game

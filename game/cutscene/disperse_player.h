@@ -5,6 +5,7 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
+#include "game/cutscene/fading_mode.h"
 #include "platform/dissolve/dissolve_effect.h"
 
 #include <cstdint>
@@ -15,22 +16,8 @@ namespace game {
 class DispersePlayer : public engine::Component {
     BB_COMPONENT(DispersePlayer)
 public:
-    // The game's fading modes; the dissolve effect's own enumeration has the same members and values.
-    enum class FOM : int32_t {
-        none = 0,
-        outInstantly = 1,
-        outByTransparencyTintColor = 2,
-        outByTransparencyColor = 3,
-        outByCutoff = 4,
-        inInstantly = 5,
-        inByTransparencyTintColor = 6,
-        inByTransparencyColor = 7,
-        inByCutoff = 8,
-        outInInstantly = 9,
-        outInByTransparencyTintColor = 10,
-        outInByTransparencyColor = 11,
-        outInByCutoff = 12,
-    };
+    // The game's fading modes (game/cutscene/fading_mode.h).
+    using FOM = game::FOM;
 
     // The effect to drive; the session re-points it at the new creature's effect on revive.
     engine::Ref<platform::DissolveEffect> disperseScript;

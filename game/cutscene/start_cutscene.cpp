@@ -16,17 +16,6 @@ namespace game {
 
 namespace {
 
-using FOM = StartCutscene::FOM;
-using platform::FadingMode;
-
-constexpr int kFomCount = 13;
-// FOMConvert copies values, so the two enumerations must stay aligned.
-static_assert(kFomCount == platform::kFadingModeCount);
-static_assert(static_cast<int>(FOM::outInstantly) == static_cast<int>(FadingMode::OutInstantly));
-static_assert(static_cast<int>(FOM::inInstantly) == static_cast<int>(FadingMode::InInstantly));
-static_assert(static_cast<int>(FOM::inByCutoff) == static_cast<int>(FadingMode::InByCutoff));
-static_assert(static_cast<int>(FOM::outInByCutoff) == static_cast<int>(FadingMode::OutInByCutoff));
-
 // The intro's fixed waits; each is also the number its log line shows.
 constexpr float kFirstWait = 0.5f;
 constexpr float kHeadWait = 10.0f;
@@ -65,10 +54,6 @@ std::string shortest(float value) {
     return std::string(buf, result.ptr);
 }
 
-bool is_in_mode(FOM m) {
-    return m >= FOM::inInstantly && m <= FOM::inByCutoff;
-}
-
 } // namespace
 
 void StartCutscene::visit(engine::FieldVisitor& v) {
@@ -86,18 +71,9 @@ void StartCutscene::visit(engine::FieldVisitor& v) {
     v.field("ButterflyEffect", ButterflyEffect);
     v.field("GrassEffect", GrassEffect);
     v.field("FirefliesEffect", FirefliesEffect);
-    // Files hold the modes' values (1 is outInstantly): a list of names has no file form, and a value
-    // that is no mode is allowed, since FOMConvert leaves the effect's mode alone for it.
-    std::vector<int> modes;
-    modes.reserve(fadingMode.size());
-    for (FOM m : fadingMode) {
-        modes.push_back(static_cast<int>(m));
-    }
-    v.field("fadingMode", modes);
-    fadingMode.resize(modes.size());
-    for (size_t k = 0; k < modes.size(); ++k) {
-        fadingMode[k] = static_cast<FOM>(modes[k]);
-    }
+    // Stored by name; older files hold the values (1 is outInstantly), and a value that is no mode is
+    // kept, since FOMConvert leaves the effect's mode alone for it.
+    v.field_enum_list("fadingMode", fadingMode, kFomNames, kFomCount);
     v.field("fadingDelay", fadingDelay);
     v.field("fadingDuration", fadingDuration);
     v.field("outInDuration", outInDuration);
@@ -335,11 +311,8 @@ void StartCutscene::PlayAction(int i) {
 }
 
 void StartCutscene::FOMConvert(int i) {
-    const int value = static_cast<int>(fadingMode[static_cast<size_t>(i)]);
-    if (value < 0 || value >= kFomCount) {
-        return; // not a mode: the effect keeps the one it has
-    }
-    disperseScript->fading_mode = static_cast<FadingMode>(value);
+    // A value that is no mode leaves the effect with the one it has.
+    to_effect_mode(fadingMode[static_cast<size_t>(i)], disperseScript->fading_mode);
 }
 
 void StartCutscene::EnableAir() {

@@ -7,6 +7,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene_object.h"
+#include "game/cutscene/fading_mode.h"
 #include "platform/dissolve/dissolve_effect.h"
 
 #include <cstdint>
@@ -18,22 +19,8 @@ namespace game {
 class StartCutscene : public engine::Component {
     BB_COMPONENT(StartCutscene)
 public:
-    // The game's fading modes, the same members and values as DispersePlayer's and the dissolve effect's.
-    enum class FOM : int32_t {
-        none = 0,
-        outInstantly = 1,
-        outByTransparencyTintColor = 2,
-        outByTransparencyColor = 3,
-        outByCutoff = 4,
-        inInstantly = 5,
-        inByTransparencyTintColor = 6,
-        inByTransparencyColor = 7,
-        inByCutoff = 8,
-        outInInstantly = 9,
-        outInByTransparencyTintColor = 10,
-        outInByTransparencyColor = 11,
-        outInByCutoff = 12,
-    };
+    // The game's fading modes (game/cutscene/fading_mode.h).
+    using FOM = game::FOM;
 
     // [Fields] in the order the editor lists them. The settings arrays are read per index by PlayAction.
     // Run by PlayAction; with isTovWork its object is shown during the intro.

@@ -32,7 +32,8 @@ struct NumberedFloatKey {
     std::string name(int n) const { return std::string(prefix) + std::to_string(n) + std::string(suffix); }
 };
 
-// [Settings] On/off settings are stored inverted: 0 means on, 1 means off.
+// [SECTION] Settings
+// On/off settings are stored inverted: 0 means on, 1 means off.
 inline constexpr IntKey Music{"Music", 0};
 // 1 when music is on, 0 when off; read straight as the volume of effect sounds.
 inline constexpr IntKey MusicVolume{"MusicVolume", 0};
@@ -42,10 +43,12 @@ inline constexpr IntKey Quality{"Quality", 0};
 // Spawn point 0..2 of the last session; saved at once when written.
 inline constexpr IntKey SpawnPos{"SpawnPos", 0};
 
-// [Consent] Presence is tested first: absent means the player was never asked.
+// [SECTION] Consent
+// Presence is tested first: absent means the player was never asked.
 inline constexpr IntKey isConsentYes{"isConsentYes", 0};
 
-// [Control layout] One record per on-screen control n.
+// [SECTION] Control layout
+// One record per on-screen control n.
 inline constexpr IntKey IsPositionChanged{"IsPositionChanged", 0};
 inline constexpr NumberedFloatKey positionX{"", "positionX", 0.0f};
 inline constexpr NumberedFloatKey positionY{"", "positionY", 0.0f};
@@ -54,7 +57,7 @@ inline constexpr NumberedFloatKey scaleY{"", "scaleY", 0.0f};
 inline constexpr NumberedFloatKey scaleZ{"", "scaleZ", 0.0f};
 inline constexpr NumberedFloatKey Transparency{"", "Transparency", 0.0f};
 
-// [Profile]
+// [SECTION] Profile
 inline constexpr IntKey Coins{"Coins", 100};
 // Non-zero means on.
 inline constexpr IntKey Sound{"Sound", 1};
@@ -65,6 +68,14 @@ inline constexpr NumberedIntKey star{"star", "", 0};
 // A plain read defaults to 10; adding to it starts from 0.
 inline constexpr IntKey playerXP{"playerXP", 10};
 inline constexpr int32_t playerXP_add_default = 0;
+
+// [SECTION] Window
+// The desktop window's last size and fullscreen choice, and whether leaving the window pauses the level
+// (1, the desktop convention, unless the player turns it off).
+inline constexpr IntKey WindowWidth{"WindowWidth", 1280};
+inline constexpr IntKey WindowHeight{"WindowHeight", 720};
+inline constexpr IntKey Fullscreen{"Fullscreen", 0};
+inline constexpr IntKey PauseOnFocusLoss{"PauseOnFocusLoss", 1};
 
 inline int32_t read_int(const engine::PreferenceStore& store, const IntKey& key) {
     return store.get_int(std::string(key.name), key.read_default);

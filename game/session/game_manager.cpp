@@ -214,7 +214,7 @@ void GameManager::methods(engine::MethodTable& m) {
     m.add("Changed", &GameManager::Changed);
 }
 
-// [Set-up]
+// [SECTION] Set-up
 
 void GameManager::on_created() {
     instance = this;
@@ -337,7 +337,7 @@ void GameManager::SetGameQulity(int number) {
     }
 }
 
-// [Flow]
+// [SECTION] Flow
 
 void GameManager::play_click() {
     if (engine::AudioSource* click = SoundAudio.get()) {
@@ -412,7 +412,7 @@ void GameManager::GameFail() {
     }
 }
 
-// [Bases]
+// [SECTION] Bases
 
 void GameManager::BasesDestroy(const std::string& ObjTag, engine::SceneObject* obj) {
     const BaseInfo* base = nullptr;
@@ -535,7 +535,7 @@ engine::Routine GameManager::FinalCutSceneEnable() {
     set_active(FinalCutScene, true);
 }
 
-// [Powers]
+// [SECTION] Powers
 
 void GameManager::PlayZavelEffcet(engine::Button* name) {
     // The effect hides itself again after a few seconds.
@@ -594,7 +594,7 @@ engine::Routine GameManager::EffectSpwn(engine::Ref<engine::Button> name) {
     set_interactable(name, true);
 }
 
-// [Pickups]
+// [SECTION] Pickups
 
 void GameManager::FindHealth(engine::SceneObject* name, float health) {
     TempObject = name;
@@ -615,7 +615,7 @@ void GameManager::AddHealth() {
     }
 }
 
-// [Death and revive]
+// [SECTION] Death and revive
 
 DispersePlayer* GameManager::disperse() const {
     if (DispersePlayer* driver = DispersePlayer::instance.get()) {

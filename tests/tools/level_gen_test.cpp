@@ -120,7 +120,8 @@ TEST(LevelGen, ScaleGivesThatManyTimesTheStructures) {
     }
 }
 
-// [Faulty input] a small valid level in a scratch folder, broken one way per case.
+// [SECTION] Faulty input
+// A small valid level in a scratch folder, broken one way per case.
 
 Json minimal_description() {
     Json bases = Json::array();
@@ -300,7 +301,7 @@ TEST_F(LevelGenInput, APlacedTemplateTakesItsPlaceAndFields) {
     EXPECT_EQ(oak["components"][0]["fields"], Json({{"color", {0, 1, 0}}, {"material", "glow"}}));
 }
 
-// [The committed scene, played]
+// [SECTION] The committed scene, played
 
 class GameplayScene : public ::testing::Test {
 protected:

@@ -12,7 +12,8 @@
 
 namespace level_gen {
 
-// [Description] positions on the ground are (x, z); y is up.
+// [SECTION] Description
+// Positions on the ground are (x, z); y is up.
 struct V2 {
     double x = 0.0;
     double z = 0.0;
@@ -117,7 +118,7 @@ const std::vector<std::string>& placeable_kinds();
 // Those plus the kinds that only sit on another structure (cabin, roof, dome): every kind with a health.
 const std::vector<std::string>& structure_kinds();
 
-// [Build state]
+// [SECTION] Build state
 // Deterministic on every platform (the standard distributions are not), so a fresh generation always
 // equals the committed file.
 class Rng {
@@ -156,7 +157,8 @@ struct Build {
     double distance_to_roads(V2 p) const;
 };
 
-// [Sections] each returns root objects in file order.
+// [SECTION] Sections
+// Each returns root objects in file order.
 Json section_map(Build& b);
 Json section_bases(Build& b);
 Json section_soldiers(Build& b);
@@ -169,7 +171,7 @@ Json section_cutscenes(Build& b);
 // Fills b.inserts with the generated interface pieces ("minimap", "base_labels").
 void interface_inserts(Build& b);
 
-// [JSON helpers]
+// [SECTION] JSON helpers
 double round3(double v);
 Json num(double v);
 Json vec3(double x, double y, double z);

@@ -307,7 +307,7 @@ Json final_cutscene(Build& b) {
         f["effects"] = Json::array({ref_to("final_sparkles")});
         f["executionInterval"] = Json::array({num(0.05)});
         f["maxPartilceMultiplier"] = Json::array({num(1)});
-        f["fadingMode"] = Json::array({8}); // inByCutoff: the director's files hold the modes' values
+        f["fadingMode"] = Json::array({"inByCutoff"});
         f["fadingDelay"] = Json::array({num(0)});
         f["fadingDuration"] = Json::array({num(2.5)});
         f["outInDuration"] = Json::array({num(2)});

@@ -11,6 +11,7 @@
 #include "platform/dissolve/dissolve_effect.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <optional>
@@ -650,6 +651,66 @@ TEST(StartCutsceneFile, LoadsWithItsFieldsWritesBackTheSameAndFindsACreatureList
     EXPECT_TRUE(world.logged_containing("no GameManager"));
     ASSERT_TRUE(world->find("Intro")->send_message("EnableAir"));
     EXPECT_TRUE(world->find("Air")->active_self());
+}
+
+// Fading modes are written by name; older files' numbers still read, a number that is no mode stays a
+// number, and anything else fails the load naming the field and the item.
+TEST(StartCutsceneFile, FadingModesAreWrittenByNameAndReadByNameOrNumber) {
+    struct Case {
+        const char* list;
+        std::vector<FOM> read;
+        const char* written; // empty when the load fails
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"(["outInstantly", "inByCutoff"])",
+         {FOM::outInstantly, FOM::inByCutoff},
+         R"(["outInstantly","inByCutoff"])",
+         ""},
+        {"[1, 8]", {FOM::outInstantly, FOM::inByCutoff}, R"(["outInstantly","inByCutoff"])", ""},
+        {R"([12, "none", 42])",
+         {FOM::outInByCutoff, FOM::none, static_cast<FOM>(42)},
+         R"(["outInByCutoff","none",42])",
+         ""},
+        {R"(["outInstantly", "inByCutof"])",
+         {},
+         "",
+         "field 'fadingMode': item 1: expected one of 'none', 'outInstantly', "},
+        {"[1, 2.5]", {}, "", "field 'fadingMode': item 1: expected a whole number, got 2.5"},
+        {R"("outInstantly")", {}, "", "field 'fadingMode': expected a list of names, got a string"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        const std::string scene = std::string(R"({"objects": [{"name": "Fade", "id": "fade", "active": false,
+            "components": [{"type": "AudioSource"}]},
+            {"name": "Intro", "components": [{"type": "StartCutscene", "fields": {"FadePanel": {"ref": "fade"},
+            "TpsCamera": {"ref": "fade"}, "TpsControl": {"ref": "fade"},
+            "MusicAudio": {"ref": "fade", "component": "AudioSource"},
+            "fadingMode": )") + c.list +
+                                  "}}]}]}";
+        TestWorld world(kFps);
+        std::string error;
+        const bool loaded = world->system<engine::SceneFiles>().load_scene_text(scene, "Intro.json", &error);
+        if (*c.written == '\0') {
+            EXPECT_FALSE(loaded);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(loaded) << error;
+        EXPECT_EQ(world->find("Intro")->get_component<StartCutscene>()->fadingMode, c.read);
+        std::string text;
+        ASSERT_TRUE(world->system<engine::SceneFiles>().write_running_scene(text, error)) << error;
+        const auto doc = nlohmann::json::parse(text);
+        std::string written;
+        for (const auto& obj : doc["objects"]) {
+            for (const auto& comp : obj.value("components", nlohmann::json::array())) {
+                if (comp["type"] == "StartCutscene") {
+                    written = comp["fields"]["fadingMode"].dump();
+                }
+            }
+        }
+        EXPECT_EQ(written, c.written);
+    }
 }
 
 TEST(StartCutsceneFile, EndStartCutsceneLoadsWithBothReferencesAndEitherDirectorRefusesAMissingOne) {

@@ -118,7 +118,7 @@ struct Level {
     GameManager* gm = nullptr;
 };
 
-// [Powers]
+// [SECTION] Powers
 
 TEST(PowerMeters, StompLandsAtTheMarkerAfterTheRollAndThe1112thStepGivesTheButtonBack) {
     Level level;
@@ -209,7 +209,7 @@ TEST(PowerMeters, PausingHoldsTheMeterAndResumingGoesOn) {
     EXPECT_EQ(level.frames_until_interactable(*button), 1112 - 121);
 }
 
-// [Pickups]
+// [SECTION] Pickups
 
 TEST(HealthPickup, IsAddedUnclampedAndTheHealthComponentLimitsItOnItsNextFrame) {
     struct Case {
@@ -253,7 +253,7 @@ TEST(HealthPickup, IsAddedUnclampedAndTheHealthComponentLimitsItOnItsNextFrame) 
     }
 }
 
-// [Death and revive]
+// [SECTION] Death and revive
 
 TEST(DeathAndRevive, DeathDissolvesTheCreatureAfterTwoSecondsAndFailsTwoSecondsLater) {
     Level level(true);
