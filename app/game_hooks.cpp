@@ -22,7 +22,9 @@ platform::ads::AdOverlay* shown_ad(engine::Engine& engine) {
     return sim && sim->overlay().takes_pointer_input() ? &sim->overlay() : nullptr;
 }
 
-bool shown(const engine::Ref<engine::SceneObject>& r) { return r && r->active_in_scene(); }
+bool shown(const engine::Ref<engine::SceneObject>& r) {
+    return r && r->active_in_scene();
+}
 
 } // namespace
 
