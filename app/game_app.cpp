@@ -2,6 +2,7 @@
 #include "app/game_app.h"
 
 #include "app/autoplay.h"
+#include "app/backend.h"
 #include "app/game_hooks.h"
 #include "app/input_log.h"
 #include "engine/audio/audio_system.h"
@@ -9,14 +10,10 @@
 #include "engine/core/log.h"
 #include "engine/scene_io/scene_io.h"
 #include "engine/ui/draw_list.h"
-
-#if BB_HAVE_WINDOW
-#include "engine/audio/sdl_audio_device.h"
-#include "engine/gfx/renderer.h"
-#include "engine/sdl/app_services.h"
-#include "engine/sdl/window.h"
 #include "game/profile/pref_keys.h"
 #include "game/scenes.h"
+
+#if BB_HAVE_WINDOW
 #include <SDL.h>
 #endif
 
@@ -25,7 +22,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -33,14 +29,7 @@ namespace fs = std::filesystem;
 namespace app {
 namespace {
 
-constexpr float kHeadlessDt = 1.0f / 60.0f;
 constexpr const char* kStartScene = game::kSplashScene;
-
-// Headless runs answer the game's service requests without a desktop; quitting ends the loop.
-class HeadlessServices : public engine::RecordingAppServices {
-public:
-    using RecordingAppServices::RecordingAppServices;
-};
 
 std::string env(const char* name) {
     const char* v = std::getenv(name);
@@ -136,52 +125,13 @@ int run(const Options& options) {
         start_scene = engine.has_scene(kStartScene) ? kStartScene : game::kMainMenuScene;
     }
 
-    const bool windowed = !o.headless;
-#if BB_HAVE_WINDOW
-    std::unique_ptr<engine::sdl::Window> window;
-    std::unique_ptr<engine::gfx::Renderer> renderer;
-#endif
-    if (windowed) {
-#if BB_HAVE_WINDOW
-        window = std::make_unique<engine::sdl::Window>();
-        engine::sdl::WindowOptions wo;
-        wo.width = o.width > 0 ? o.width : game::pref::read_int(engine.prefs(), game::pref::WindowWidth);
-        wo.height = o.height > 0 ? o.height : game::pref::read_int(engine.prefs(), game::pref::WindowHeight);
-        wo.fullscreen = o.window_mode == WindowMode::Fullscreen ||
-                        (o.window_mode == WindowMode::Default &&
-                         game::pref::read_int(engine.prefs(), game::pref::Fullscreen) == 1);
-        std::string error;
-        if (!window->open(wo, &error)) {
-            std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
-            return kExitFailure;
-        }
-        renderer = std::make_unique<engine::gfx::Renderer>();
-        int dw = 0;
-        int dh = 0;
-        window->drawable_size(dw, dh);
-        engine::gfx::RendererOptions ro;
-        ro.mesh_dir = (fs::path(o.assets_dir) / "meshes").string();
-        if (!renderer->init(dw, dh, &error, ro)) {
-            std::fprintf(stderr, "basebreaker: cannot start drawing (%s)\n", error.c_str());
-            return kExitFailure;
-        }
-        engine.set_app_services(
-            std::make_unique<engine::sdl::SdlAppServices>(window.get(), "com.basebreaker.game"));
-        std::string note;
-        auto& audio = engine.system<engine::audio::AudioSystem>();
-        audio.set_device(engine::audio::open_audio_output(48000, &note));
-        if (!note.empty()) {
-            engine::log_warning("app: " + note);
-        }
-        // Sound files under assets/sounds replace the synthesised clips of the same name.
-        engine::audio::load_clip_files(audio.clips(), (fs::path(o.assets_dir) / "sounds").string(), 48000);
-#else
+    std::unique_ptr<Backend> backend = o.headless ? make_headless_backend() : make_window_backend();
+    if (!backend) {
         std::fprintf(stderr, "basebreaker: this build has no window support; use --headless\n");
         return kExitBadArguments;
-#endif
-    } else {
-        engine.set_app_services(std::make_unique<HeadlessServices>("com.basebreaker.game"));
-        engine.system<engine::audio::AudioSystem>();
+    }
+    if (const int code = backend->open(engine, o); code != kExitOk) {
+        return code;
     }
 
     install_game(engine, o);
@@ -226,11 +176,7 @@ int run(const Options& options) {
     size_t replay_frame = 0;
     std::vector<std::string> replay_held;
     engine.set_input_source([&](engine::Input& input, float dt) {
-#if BB_HAVE_WINDOW
-        if (window) {
-            window->pump_events(engine);
-        }
-#endif
+        backend->pump_events(engine);
         if (autoplay) {
             autoplay->drive(engine, input);
         }
@@ -248,7 +194,7 @@ int run(const Options& options) {
 
     auto* services = dynamic_cast<engine::RecordingAppServices*>(&engine.app());
     int64_t frames = 0;
-    auto last = std::chrono::steady_clock::now();
+    backend->start_frames();
     for (;;) {
         if (o.frames >= 0 && frames >= o.frames) {
             break;
@@ -256,15 +202,8 @@ int run(const Options& options) {
         if (!o.replay.empty() && replay_frame >= replay.frame_count()) {
             break;
         }
-        [[maybe_unused]] const auto frame_start = std::chrono::steady_clock::now();
-        float dt = kHeadlessDt;
-        if (!o.replay.empty()) {
-            dt = replay.frame(replay_frame)->dt;
-        } else if (windowed) {
-            auto now = std::chrono::steady_clock::now();
-            dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
-            last = now;
-        }
+        // A replay steps by the frame times it recorded.
+        const float dt = o.replay.empty() ? backend->frame_dt() : replay.frame(replay_frame)->dt;
         engine.step(dt);
         ++frames;
         if (services && services->quit_requested) {
@@ -273,44 +212,12 @@ int run(const Options& options) {
         if (autoplay && autoplay->outcome() != Autoplay::Outcome::Running) {
             break;
         }
-#if BB_HAVE_WINDOW
-        if (window) {
-            if (window->quit_requested()) {
-                break;
-            }
-            int dw = 0;
-            int dh = 0;
-            window->drawable_size(dw, dh);
-            engine::UiDrawList ui = engine::build_ui_draw_list(engine, dw, dh);
-            draw_overlays(engine, ui, dw, dh);
-            renderer->render(engine, ui, dw, dh);
-            if (!o.screenshot.empty() && o.frames >= 0 && frames == o.frames) {
-                renderer->screenshot(o.screenshot);
-            }
-            window->swap();
-            // Without vsync the loop keeps to the player's frame cap instead of spinning.
-            if (!window->vsync() && window->frame_cap() > 0 && o.replay.empty()) {
-                const auto frame = std::chrono::duration<double>(1.0 / window->frame_cap());
-                const auto next =
-                    frame_start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame);
-                std::this_thread::sleep_until(next);
-            }
+        if (!backend->present(engine, frames, o)) {
+            break;
         }
-#endif
     }
 
-#if BB_HAVE_WINDOW
-    if (window) {
-        int w = 0;
-        int h = 0;
-        window->size(w, h);
-        if (!window->fullscreen() && w > 0 && h > 0) {
-            game::pref::write_int(engine.prefs(), game::pref::WindowWidth, w);
-            game::pref::write_int(engine.prefs(), game::pref::WindowHeight, h);
-        }
-        game::pref::write_int(engine.prefs(), game::pref::Fullscreen, window->fullscreen() ? 1 : 0);
-    }
-#endif
+    backend->close(engine);
     engine.shutdown();
     std::printf("summary: scene %s, level %s, %lld frames, %.1f s simulated\n", engine.scene_name().c_str(),
                 level_state(engine).c_str(), static_cast<long long>(frames), engine.time().game_time);

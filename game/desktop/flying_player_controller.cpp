@@ -2,9 +2,9 @@
 #include "game/desktop/flying_player_controller.h"
 
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/physics/character_controller.h"
 #include "game/desktop/cursor_lock.h"
+#include "game/desktop/desktop_controls.h"
 
 namespace game {
 
@@ -18,19 +18,11 @@ void FlyingPlayerController::on_first_frame() {
 }
 
 void FlyingPlayerController::on_frame() {
-    engine::Input& in = engine().input();
-    if (in.key_down("l")) {
-        in.set_cursor_lock(engine::CursorLock::None);
-    }
-    auto* mover = get_component<engine::CharacterController>();
+    engine::CharacterController* mover = begin_desktop_frame(*this, "flying controller", reported_);
     if (!mover) {
-        if (!reported_) {
-            engine::log_error("flying controller: " + describe() +
-                              " needs a CharacterController on its object");
-            reported_ = true;
-        }
         return;
     }
+    engine::Input& in = engine().input();
     const float dt = engine().time().delta;
     float vertical = 0.0f;
     if (in.key("e")) {

@@ -73,6 +73,19 @@ void set_interactable(const engine::Ref<engine::Button>& button, bool on) {
     }
 }
 
+// A power's meter from empty: one step per tick until it passes full, then full, and its button free.
+engine::Routine refill_meter(engine::Ref<engine::Image> meter, engine::Ref<engine::Button> button) {
+    float number = 0.0f;
+    set_fill(meter, number);
+    while (!(number > 1.0f)) {
+        co_await engine::wait(GameManager::kMeterTick);
+        number += GameManager::kMeterStep;
+        set_fill(meter, number);
+    }
+    set_fill(meter, 1.0f);
+    set_interactable(button, true);
+}
+
 bool is_below(const engine::SceneObject* obj, const engine::SceneObject* root) {
     for (; obj; obj = obj->parent()) {
         if (obj == root) {
@@ -545,16 +558,7 @@ void GameManager::PlayZavelEffcet(engine::Button* name) {
 }
 
 engine::Routine GameManager::FillPower(engine::Ref<engine::Button> name) {
-    float number = 0.0f;
-    set_fill(FillZavelPower, number);
-    while (!(number > 1.0f)) {
-        co_await engine::wait(kMeterTick);
-        number += kMeterStep;
-        set_fill(FillZavelPower, number);
-    }
-    number = 1.0f;
-    set_fill(FillZavelPower, number);
-    set_interactable(name, true);
+    return refill_meter(FillZavelPower, name);
 }
 
 void GameManager::PlayStompEffcet(engine::Button* name) {
@@ -570,8 +574,7 @@ void GameManager::PlayStompEffcet(engine::Button* name) {
 }
 
 engine::Routine GameManager::EffectSpwn(engine::Ref<engine::Button> name) {
-    float number = 0.0f;
-    set_fill(FillStompPower, number);
+    set_fill(FillStompPower, 0.0f);
     co_await engine::wait(kStompDelay);
     // A revive during the roll takes the old marker with it.
     if (!EffectSpwnPostion) {
@@ -584,14 +587,8 @@ engine::Routine GameManager::EffectSpwn(engine::Ref<engine::Button> name) {
         engine::log_warning(describe() + ": no stomp effect: " +
                             (StompEffect ? "no object tagged \"position\"" : "StompEffect is not set"));
     }
-    while (!(number > 1.0f)) {
-        co_await engine::wait(kMeterTick);
-        number += kMeterStep;
-        set_fill(FillStompPower, number);
-    }
-    number = 1.0f;
-    set_fill(FillStompPower, number);
-    set_interactable(name, true);
+    // The meter refills from here on, as the burst power's does from its start.
+    start_routine(refill_meter(FillStompPower, name));
 }
 
 // [SECTION] Pickups

@@ -1,0 +1,123 @@
+// The windowed backend: an SDL window with the OpenGL renderer, the SDL sound output and the desktop's
+// app services; frames step by the real time between them.
+#include "app/backend.h"
+
+#include "app/game_app.h"
+#include "app/game_hooks.h"
+#include "engine/audio/audio_system.h"
+#include "engine/audio/sdl_audio_device.h"
+#include "engine/core/log.h"
+#include "engine/gfx/renderer.h"
+#include "engine/sdl/app_services.h"
+#include "engine/sdl/window.h"
+#include "engine/ui/draw_list.h"
+#include "game/profile/pref_keys.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace app {
+namespace {
+
+class WindowBackend final : public Backend {
+public:
+    int open(engine::Engine& engine, const Options& o) override {
+        window_ = std::make_unique<engine::sdl::Window>();
+        engine::sdl::WindowOptions wo;
+        wo.width = o.width > 0 ? o.width : game::pref::read_int(engine.prefs(), game::pref::WindowWidth);
+        wo.height = o.height > 0 ? o.height : game::pref::read_int(engine.prefs(), game::pref::WindowHeight);
+        wo.fullscreen = o.window_mode == WindowMode::Fullscreen ||
+                        (o.window_mode == WindowMode::Default &&
+                         game::pref::read_int(engine.prefs(), game::pref::Fullscreen) == 1);
+        std::string error;
+        if (!window_->open(wo, &error)) {
+            std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
+            return kExitFailure;
+        }
+        renderer_ = std::make_unique<engine::gfx::Renderer>();
+        int dw = 0;
+        int dh = 0;
+        window_->drawable_size(dw, dh);
+        engine::gfx::RendererOptions ro;
+        ro.mesh_dir = (fs::path(o.assets_dir) / "meshes").string();
+        if (!renderer_->init(dw, dh, &error, ro)) {
+            std::fprintf(stderr, "basebreaker: cannot start drawing (%s)\n", error.c_str());
+            return kExitFailure;
+        }
+        engine.set_app_services(
+            std::make_unique<engine::sdl::SdlAppServices>(window_.get(), "com.basebreaker.game"));
+        std::string note;
+        auto& audio = engine.system<engine::audio::AudioSystem>();
+        audio.set_device(engine::audio::open_audio_output(48000, &note));
+        if (!note.empty()) {
+            engine::log_warning("app: " + note);
+        }
+        // Sound files under assets/sounds replace the synthesised clips of the same name.
+        engine::audio::load_clip_files(audio.clips(), (fs::path(o.assets_dir) / "sounds").string(), 48000);
+        return kExitOk;
+    }
+
+    void pump_events(engine::Engine& engine) override { window_->pump_events(engine); }
+
+    void start_frames() override { last_ = std::chrono::steady_clock::now(); }
+
+    float frame_dt() override {
+        auto now = std::chrono::steady_clock::now();
+        const float dt = std::min(0.1f, std::chrono::duration<float>(now - last_).count());
+        last_ = now;
+        return dt;
+    }
+
+    bool present(engine::Engine& engine, int64_t frames, const Options& o) override {
+        if (window_->quit_requested()) {
+            return false;
+        }
+        int dw = 0;
+        int dh = 0;
+        window_->drawable_size(dw, dh);
+        engine::UiDrawList ui = engine::build_ui_draw_list(engine, dw, dh);
+        draw_overlays(engine, ui, dw, dh);
+        renderer_->render(engine, ui, dw, dh);
+        if (!o.screenshot.empty() && o.frames >= 0 && frames == o.frames) {
+            renderer_->screenshot(o.screenshot);
+        }
+        window_->swap();
+        // Without vsync the loop keeps to the player's frame cap (the window's) instead of spinning;
+        // a replay runs as fast as it can.
+        if (!window_->vsync() && window_->frame_cap() > 0 && o.replay.empty()) {
+            const auto frame = std::chrono::duration<double>(1.0 / window_->frame_cap());
+            std::this_thread::sleep_until(
+                last_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame));
+        }
+        return true;
+    }
+
+    void close(engine::Engine& engine) override {
+        int w = 0;
+        int h = 0;
+        window_->size(w, h);
+        if (!window_->fullscreen() && w > 0 && h > 0) {
+            game::pref::write_int(engine.prefs(), game::pref::WindowWidth, w);
+            game::pref::write_int(engine.prefs(), game::pref::WindowHeight, h);
+        }
+        game::pref::write_int(engine.prefs(), game::pref::Fullscreen, window_->fullscreen() ? 1 : 0);
+    }
+
+private:
+    std::unique_ptr<engine::sdl::Window> window_;
+    std::unique_ptr<engine::gfx::Renderer> renderer_;
+    std::chrono::steady_clock::time_point last_;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> make_window_backend() {
+    return std::make_unique<WindowBackend>();
+}
+
+} // namespace app
