@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -17,7 +18,9 @@ namespace fs = std::filesystem;
 
 class ScratchCleaner : public ::testing::EmptyTestEventListener {
 public:
+    // The soak makes folders from several threads at once.
     void add(const fs::path& dir) {
+        std::lock_guard<std::mutex> lock(mutex_);
         for (const auto& d : dirs_) {
             if (d == dir) {
                 return;
@@ -32,6 +35,7 @@ public:
 
 private:
     void settle(bool passed) {
+        std::lock_guard<std::mutex> lock(mutex_);
         for (const auto& d : dirs_) {
             if (passed) {
                 std::error_code ec;
@@ -43,6 +47,7 @@ private:
         dirs_.clear();
     }
 
+    std::mutex mutex_;
     std::vector<fs::path> dirs_;
 };
 
