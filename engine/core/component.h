@@ -50,7 +50,7 @@ struct ComponentType {
 };
 
 // The component classes scene files may name, by their file names. Each library lists its classes in
-// one registration function (`register_world_components` and the like); programs and test worlds call
+// one registration function (`register_ui_components` and the like); programs and test worlds call
 // those before loading a scene, so a class is known by name exactly when its library is linked and
 // registered, however the linker treats the archive.
 class ComponentRegistry {
