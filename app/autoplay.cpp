@@ -17,6 +17,18 @@
 namespace app {
 namespace {
 
+// The scripted player presses what the player's bindings say, so it works whatever they are.
+std::string bound_input(const engine::Input& input, const char* action) {
+    if (const auto* slots = input.bindings().slots(action)) {
+        for (const std::string& k : *slots) {
+            if (!k.empty()) {
+                return k;
+            }
+        }
+    }
+    return {};
+}
+
 // Its own pointer id, apart from the mouse, touches and the test helpers' scripted pointers.
 constexpr int kPointer = 900;
 // Frames between two taps, so a panel that opens has time to show its controls.
@@ -172,8 +184,9 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
     }
     release(input);
     input.set_stick({0.0f, 0.0f});
-    for (const char* k : {"j", "space", "q", "e"}) {
-        if (input.key(k)) {
+    for (const char* action : {"Attack", "Stomp", "Burst", "PickUp"}) {
+        const std::string k = bound_input(input, action);
+        if (!k.empty() && input.key(k)) {
             input.set_key(k, false);
         }
     }
@@ -363,7 +376,7 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
         steer(input, *player, target->position());
         input.set_stick(input.stick() * 0.15f);
         if (++attack_timer_ % 20 == 0) {
-            input.set_key("j", true);
+            input.set_key(bound_input(input, "Attack"), true);
         }
     }
     auto ready = [&](engine::Ref<engine::SceneObject>& slot, const char* name) {
@@ -372,10 +385,10 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
         return o && o->active_in_scene() && button && button->interactable;
     };
     if (best < 10.0f && ready(stomp_button_, "StompButton")) {
-        input.set_key("space", true);
+        input.set_key(bound_input(input, "Stomp"), true);
     }
     if (best < 10.0f && ready(zavel_button_, "ZavelButton")) {
-        input.set_key("q", true);
+        input.set_key(bound_input(input, "Burst"), true);
     }
     if (engine.time().frame - phase_frame_ > static_cast<uint64_t>(kPhaseLimit * 60.0)) {
         fail("base " + std::to_string(b + 1) + " took too long");

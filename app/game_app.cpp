@@ -134,9 +134,10 @@ int run(const Options& options) {
             return kExitBadArguments;
         }
     }
-    uint64_t seed = o.seed_set ? o.seed
-                               : static_cast<uint64_t>(
-                                     std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff);
+    uint64_t seed =
+        o.seed_set
+            ? o.seed
+            : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff);
     std::string start_scene = o.scene;
     if (!o.replay.empty()) {
         seed = replay.header().seed;
@@ -163,6 +164,11 @@ int run(const Options& options) {
     }
 
     install_game(engine, o);
+    // A replay plays with the bindings it was recorded with, whatever this machine stores.
+    if (!o.replay.empty() && !replay.header().bindings.empty() &&
+        !engine.input().bindings().set_codes(replay.header().bindings)) {
+        engine::log_warning("replay: the recorded bindings do not fit this version; using the stored ones");
+    }
 
     std::string error;
     if (!engine.load_scene_now(start_scene, &error)) {
@@ -179,8 +185,11 @@ int run(const Options& options) {
         ReplayHeader h;
         h.seed = seed;
         h.scene = start_scene;
-        h.autoplay = o.autoplay == AutoplayMode::Die ? "die" : o.autoplay == AutoplayMode::Complete ? "complete" : "";
+        h.autoplay = o.autoplay == AutoplayMode::Die        ? "die"
+                     : o.autoplay == AutoplayMode::Complete ? "complete"
+                                                            : "";
         h.ads_play_through = o.ads_play_through;
+        h.bindings = engine.input().bindings().codes();
         if (!recorder.open(o.record, h, &error)) {
             std::fprintf(stderr, "basebreaker: %s\n", error.c_str());
             return kExitBadArguments;
@@ -338,8 +347,8 @@ int run(const Options& options) {
         std::printf("harness: the autoplay took %.1f ms\n",
                     std::chrono::duration<double, std::milli>(harness_time).count());
         const bool done = autoplay->outcome() == Autoplay::Outcome::Complete;
-        std::printf("autoplay: %s, %d death(s), %d revive(s)%s\n", done ? "level completed" : "level NOT completed",
-                    autoplay->deaths(), autoplay->revives(),
+        std::printf("autoplay: %s, %d death(s), %d revive(s)%s\n",
+                    done ? "level completed" : "level NOT completed", autoplay->deaths(), autoplay->revives(),
                     autoplay->failure().empty() ? "" : (" (" + autoplay->failure() + ")").c_str());
         if (exit_code == kExitOk && !done) {
             exit_code = kExitFailure;

@@ -4,10 +4,14 @@
 #include "engine/core/component.h"
 #include "engine/ui/navigation.h"
 #include "game/ads/ad_system.h"
+#include "game/cutscene/intro_skip.h"
+#include "game/menu/player_settings.h"
+#include "game/menu/settings_pages.h"
 #include "game/profile/pref_keys.h"
 #include "game/registration.h"
 #include "game/scenes.h"
 #include "game/session/game_manager.h"
+#include "game/world/sound_cues.h"
 
 namespace app {
 namespace {
@@ -18,12 +22,17 @@ platform::ads::AdOverlay* shown_ad(engine::Engine& engine) {
     return sim && sim->overlay().takes_pointer_input() ? &sim->overlay() : nullptr;
 }
 
-bool shown(const engine::Ref<engine::SceneObject>& r) { return r && r->active_in_scene(); }
+bool shown(const engine::Ref<engine::SceneObject>& r) {
+    return r && r->active_in_scene();
+}
 
 } // namespace
 
 void install_game(engine::Engine& engine, const Options& options) {
     game::register_all_components(engine::ComponentRegistry::get());
+    // The player's controls, volumes, display and UI scale, as stored.
+    game::settings::load_and_apply(engine);
+    game::cues::install_button_clicks(engine);
     // Nobody is there to press an ad's close control in a headless or scripted run: shown ads play
     // to their end (a rewarded one then pays out).
     if (options.ads_play_through) {
@@ -59,7 +68,16 @@ void handle_desktop_keys(engine::Engine& engine) {
         }
         return;
     }
-    if (!in.key_down("escape") || engine.scene_name() != game::kGameplayScene) {
+    // An open options panel goes back first (a rebinding that waits gets the key instead).
+    if ((in.key_down("escape") || in.key_down("joystick button 6") || in.action_down("Pause")) &&
+        game::SettingsPages::back()) {
+        return;
+    }
+    // While a skippable intro plays, Escape is held to skip it, not to pause.
+    if (game::IntroSkip::taking_input()) {
+        return;
+    }
+    if (!in.action_down("Pause") || engine.scene_name() != game::kGameplayScene) {
         return;
     }
     auto* gm = game::GameManager::instance.get();

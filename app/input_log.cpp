@@ -110,7 +110,14 @@ bool InputRecorder::open(const std::string& path, const ReplayHeader& header, st
     std::ostringstream out;
     out << kMagic << " seed=" << header.seed << " scene=" << (header.scene.empty() ? "-" : header.scene)
         << " autoplay=" << (header.autoplay.empty() ? "-" : header.autoplay)
-        << " ads=" << (header.ads_play_through ? "through" : "manual") << "\n";
+        << " ads=" << (header.ads_play_through ? "through" : "manual");
+    if (!header.bindings.empty()) {
+        out << " bindings=";
+        for (size_t i = 0; i < header.bindings.size(); ++i) {
+            out << (i ? "," : "") << header.bindings[i];
+        }
+    }
+    out << "\n";
     const std::string text = out.str();
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
         if (error) {
@@ -213,6 +220,14 @@ bool InputReplay::load(const std::string& path, std::string* error) {
                 return fail(1, "ads must be 'through' or 'manual', got '" + v + "'");
             }
             header_.ads_play_through = v == "through";
+        } else if (k == "bindings") {
+            for (const std::string& c : split(v, ',')) {
+                try {
+                    header_.bindings.push_back(static_cast<int32_t>(std::stol(c)));
+                } catch (...) {
+                    return fail(1, "bad binding '" + c + "'");
+                }
+            }
         }
     }
     int n = 1;

@@ -15,6 +15,8 @@ struct ReplayHeader {
     std::string scene;
     std::string autoplay; // "", "complete" or "die": what drove the recorded run
     bool ads_play_through = false;
+    // The player's bindings as input codes (engine::Bindings::codes()); empty in older logs.
+    std::vector<int32_t> bindings;
 };
 
 // One frame of input, as the game saw it after every source had written it.

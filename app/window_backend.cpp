@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace app {
 namespace {
@@ -25,6 +26,7 @@ namespace {
 class WindowBackend final : public Backend {
 public:
     int open(engine::Engine& engine, const Options& o) override {
+        replaying_ = !o.replay.empty();
         window_ = std::make_unique<engine::sdl::Window>();
         engine::sdl::WindowOptions wo;
         wo.width = o.width > 0 ? o.width : game::pref::read_int(engine.prefs(), game::pref::WindowWidth);
@@ -92,6 +94,13 @@ public:
         renderer_->render(engine, ui, dw, dh);
         const bool shot_ok = screenshot.empty() || renderer_->screenshot(screenshot);
         window_->swap();
+        // Without vsync the loop keeps to the player's frame cap (the window's) instead of spinning;
+        // a replay runs as fast as it can.
+        if (!window_->vsync() && window_->frame_cap() > 0 && !replaying_) {
+            const auto frame = std::chrono::duration<double>(1.0 / window_->frame_cap());
+            std::this_thread::sleep_until(
+                last_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame));
+        }
         return shot_ok;
     }
     // The renderer keeps the last frame in its own target after the swap.
@@ -113,6 +122,7 @@ private:
     std::unique_ptr<engine::sdl::Window> window_;
     std::unique_ptr<engine::gfx::Renderer> renderer_;
     std::chrono::steady_clock::time_point last_;
+    bool replaying_ = false;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "game/ads/ads_manager.h"
 #include "game/cutscene/disperse_player.h"
 #include "game/cutscene/end_start_cutscene.h"
+#include "game/cutscene/intro_skip.h"
 #include "game/cutscene/start_cutscene.h"
 #include "game/cutscene/timeline.h"
 #include "game/cutscene/tw_regular.h"
@@ -16,7 +17,9 @@
 #include "game/desktop/player_mouse_look.h"
 #include "game/desktop/wasd.h"
 #include "game/menu/drag_window.h"
+#include "game/menu/key_hints.h"
 #include "game/menu/main_menu_manager.h"
+#include "game/menu/settings_pages.h"
 #include "game/menu/ui_customization.h"
 #include "game/profile/constants.h"
 #include "game/session/game_manager.h"
@@ -43,6 +46,7 @@ void register_game_components(engine::ComponentRegistry& registry) {
     // cutscene
     registry.add<DispersePlayer>();
     registry.add<EndStartCutscene>();
+    registry.add<IntroSkip>();
     registry.add<StartCutscene>();
     registry.add<Timeline>();
     registry.add<TW_Regular>();
@@ -53,7 +57,9 @@ void register_game_components(engine::ComponentRegistry& registry) {
     registry.add<WASD>();
     // menu
     registry.add<DragWindow>();
+    registry.add<KeyHints>();
     registry.add<MainMenu_Manager>();
+    registry.add<SettingsPages>();
     registry.add<UICustomization>();
     // profile
     registry.add<Constants>();

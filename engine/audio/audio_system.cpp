@@ -38,7 +38,55 @@ void AudioSystem::set_device(std::unique_ptr<AudioDevice> device) {
     device_ = std::move(device);
     clips_.add_synthesised(device_->sample_rate());
     bool paused = !focused_;
-    device_->with_mixer([paused](Mixer& m) { m.set_paused(paused); });
+    const float music = bus_volume_[static_cast<int>(Bus::Music)];
+    const float effects = bus_volume_[static_cast<int>(Bus::Effects)];
+    device_->with_mixer([paused, music, effects](Mixer& m) {
+        m.set_paused(paused);
+        m.set_bus_gain(Bus::Music, music);
+        m.set_bus_gain(Bus::Effects, effects);
+    });
+}
+
+void AudioSystem::set_bus_volume(Bus bus, float volume) {
+    volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+    bus_volume_[static_cast<int>(bus)] = volume;
+    device_->with_mixer([bus, volume](Mixer& m) { m.set_bus_gain(bus, volume); });
+}
+
+bool AudioSystem::play_cue(const std::string& name, float volume, const Vec3* position) {
+    auto clip = clips_.find(name);
+    if (!clip) {
+        if (unknown_clips_.insert(name).second) {
+            log_warning("audio: cue: no clip named '" + name + "'");
+        }
+        return false;
+    }
+    float gain = std::isfinite(volume) ? std::max(0.0f, volume) : 0.0f;
+    float pan = 0.0f;
+    AudioListener* listener = AudioListener::current(engine_);
+    if (position && listener && listener->object()) {
+        Vec3 to = *position - listener->object()->position();
+        float d = glm::length(to);
+        gain *= d <= kNearDistance ? 1.0f : d >= kFarDistance ? 0.0f : kNearDistance / d;
+        if (d > 1e-4f) {
+            pan = glm::dot(to / d, listener->object()->right());
+        }
+    }
+    float pitch = clip->pitch_jitter > 0.0f ? std::exp2(jitter() * clip->pitch_jitter / 12.0f) : 1.0f;
+    if (clip->gain_jitter_db > 0.0f) {
+        gain *= std::pow(10.0f, jitter() * clip->gain_jitter_db / 20.0f);
+    }
+    uint32_t id = 0;
+    device_->with_mixer([&](Mixer& m) { id = m.play(clip, gain, pan, false, pitch); });
+    device_->on_started({name, "cue", volume, false, true, engine_.time().game_time});
+    return id != 0;
+}
+
+float AudioSystem::jitter() {
+    jitter_state_ ^= jitter_state_ << 13;
+    jitter_state_ ^= jitter_state_ >> 17;
+    jitter_state_ ^= jitter_state_ << 5;
+    return static_cast<float>(jitter_state_ >> 8) * (2.0f / 16777216.0f) - 1.0f;
 }
 
 RecordingAudioDevice* AudioSystem::recorder() {
@@ -87,8 +135,16 @@ void AudioSystem::update_source(AudioSource& src, Mixer& mixer) {
         float gain = s.volume;
         float start_pan = 0.0f;
         spatial(src, gain, start_pan);
+        // Repeated sounds vary a little each time, so a stream of hits does not sound machine-made.
+        float pitch = 1.0f;
+        if (clip->pitch_jitter > 0.0f) {
+            pitch = std::exp2(jitter() * clip->pitch_jitter / 12.0f);
+        }
+        if (clip->gain_jitter_db > 0.0f) {
+            gain *= std::pow(10.0f, jitter() * clip->gain_jitter_db / 20.0f);
+        }
         if (s.one_shot) {
-            if (uint32_t id = mixer.play(clip, gain, start_pan, false)) {
+            if (uint32_t id = mixer.play(clip, gain, start_pan, false, pitch)) {
                 sv.one_shots.push_back(id);
             }
         } else {
@@ -96,7 +152,7 @@ void AudioSystem::update_source(AudioSource& src, Mixer& mixer) {
             if (sv.main) {
                 mixer.stop(sv.main);
             }
-            sv.main = mixer.play(clip, gain, start_pan, s.loop);
+            sv.main = mixer.play(clip, gain, start_pan, s.loop, pitch);
         }
         device_->on_started({s.clip, src.describe(), s.volume, s.loop, s.one_shot, engine_.time().game_time});
     }

@@ -36,6 +36,13 @@ public:
     // The output when it is the silent recorder, else nullptr.
     RecordingAudioDevice* recorder();
     ClipLibrary& clips() { return clips_; }
+    // A one-shot that belongs to no source (a cue of the game: a hit, a click); with a position it fades
+    // with distance from the listener and pans as a fully 3D source would. False when the clip is
+    // unknown (logged once) or the mixer had no voice for it.
+    bool play_cue(const std::string& clip, float volume, const Vec3* position = nullptr);
+    // The player's music and effects volumes (0..1), kept across device changes.
+    void set_bus_volume(Bus bus, float volume);
+    float bus_volume(Bus bus) const { return bus_volume_[static_cast<int>(bus)]; }
 
     void on_late_frame() override;
     // A removed object's sources fall silent at once, not a frame later.
@@ -60,6 +67,11 @@ private:
     std::unordered_set<std::string> unknown_clips_;
     std::shared_ptr<bool> alive_;
     bool focused_ = true;
+    float bus_volume_[2] = {1.0f, 1.0f};
+    // Pitch and gain jitter of clips that ask for it; a generator of its own, so sound never moves the
+    // gameplay's random numbers.
+    uint32_t jitter_state_ = 0x9e3779b9u;
+    float jitter();
 };
 
 } // namespace engine::audio

@@ -80,6 +80,9 @@ AudioClip synthesise_click(int rate) {
             env * (std::sin(kTau * 1800.0 * t) * 0.8 + noise.next() * 0.25 * std::exp(-t * 600.0)));
     }
     finish(c, 0.7f);
+    c.gain = 0.6f;
+    c.pitch_jitter = 1.0f;
+    c.gain_jitter_db = 1.0f;
     return c;
 }
 
@@ -99,6 +102,9 @@ AudioClip synthesise_stomp(int rate) {
         c.samples[i] = static_cast<float>(body + crunch);
     }
     finish(c, 0.95f);
+    c.gain = 0.55f;
+    c.pitch_jitter = 1.0f;
+    c.gain_jitter_db = 1.0f;
     return c;
 }
 
@@ -119,6 +125,9 @@ AudioClip synthesise_explosion(int rate) {
         c.samples[i] = static_cast<float>(env * (lp2 * 3.0 + 0.5 * std::sin(phase)));
     }
     finish(c, 0.95f);
+    c.gain = 0.5f;
+    c.pitch_jitter = 1.5f;
+    c.gain_jitter_db = 1.5f;
     return c;
 }
 
@@ -142,15 +151,34 @@ AudioClip synthesise_pickup(int rate) {
         c.samples[i] = static_cast<float>(v);
     }
     finish(c, 0.6f);
+    c.gain = 0.8f;
+    c.pitch_jitter = 0.5f;
     return c;
 }
 
-AudioClip synthesise_music(int rate) {
-    // Four bars of A minor, F, C, G at 96 beats a minute: bass, a pad and drums. Notes that ring past
-    // the end wrap round to the start, so the loop has no seam.
-    const double beat = 60.0 / 96.0;
+namespace {
+
+// A four-bar loop: a pad on the chords, a bass on the roots, optional drums and a bell arpeggio.
+// Notes that ring past the end wrap round to the start, so the loop has no seam.
+struct LoopStyle {
+    const char* name;
+    double bpm;
+    int roots[4];
+    int chords[4][3];
+    double pad = 0.11;
+    double bass = 0.32;
+    double kick = 0.55;
+    double snare = 0.22;
+    double hat = 0.05;
+    // Eighth-note bells on the chord tones, an octave up; 0 for none.
+    double bells = 0.0;
+    uint32_t seed = 53;
+};
+
+AudioClip synthesise_loop(int rate, const LoopStyle& st) {
+    const double beat = 60.0 / st.bpm;
     const int beats = 16;
-    AudioClip c = make_clip("music", rate, beat * beats);
+    AudioClip c = make_clip(st.name, rate, beat * beats);
     const size_t n = c.samples.size();
     std::vector<double> mix(n, 0.0);
     auto add = [&](double start, double length, auto&& voice) {
@@ -160,58 +188,76 @@ AudioClip synthesise_music(int rate) {
             mix[(first + k) % n] += voice(static_cast<double>(k) / rate);
         }
     };
-    const int roots[4] = {57, 53, 48, 55};
-    const int chords[4][3] = {{69, 72, 76}, {65, 69, 72}, {64, 67, 72}, {62, 67, 71}};
-    Noise noise(53);
+    Noise noise(st.seed);
     for (int bar = 0; bar < 4; ++bar) {
         double bar_start = bar * 4 * beat;
-        for (int note : chords[bar]) {
+        for (int note : st.chords[bar]) {
             double hz = note_hz(note);
-            add(bar_start, 4.6 * beat, [hz, beat](double t) {
+            const double level = st.pad;
+            add(bar_start, 4.6 * beat, [hz, beat, level](double t) {
                 double env = std::min(1.0, t / 0.4) * std::exp(-std::max(0.0, t - 3.6 * beat) * 6.0);
                 double v = std::sin(kTau * hz * t) + 0.35 * std::sin(kTau * hz * 2.003 * t) +
                            0.15 * std::sin(kTau * hz * 3.01 * t);
-                return 0.11 * env * v;
+                return level * env * v;
             });
         }
-        for (int eighth = 0; eighth < 8; ++eighth) {
-            double hz = note_hz(roots[bar] - 12 + (eighth % 4 == 3 ? 7 : 0));
-            add(bar_start + eighth * beat * 0.5, beat * 0.45, [hz](double t) {
-                double env = std::min(1.0, t / 0.005) * std::exp(-t * 5.0);
-                // A soft triangle: the bass under the pad.
-                double ph = std::fmod(hz * t, 1.0);
-                return 0.32 * env * (4.0 * std::fabs(ph - 0.5) - 1.0);
-            });
+        if (st.bells > 0.0) {
+            for (int eighth = 0; eighth < 8; ++eighth) {
+                double hz = note_hz(st.chords[bar][eighth % 3] + 12);
+                const double level = st.bells;
+                add(bar_start + eighth * beat * 0.5, beat * 1.5, [hz, level](double t) {
+                    return level * std::exp(-t * 5.0) *
+                           (std::sin(kTau * hz * t) + 0.2 * std::sin(kTau * hz * 4.0 * t));
+                });
+            }
+        }
+        if (st.bass > 0.0) {
+            for (int eighth = 0; eighth < 8; ++eighth) {
+                double hz = note_hz(st.roots[bar] - 12 + (eighth % 4 == 3 ? 7 : 0));
+                const double level = st.bass;
+                add(bar_start + eighth * beat * 0.5, beat * 0.45, [hz, level](double t) {
+                    double env = std::min(1.0, t / 0.005) * std::exp(-t * 5.0);
+                    // A soft triangle: the bass under the pad.
+                    double ph = std::fmod(hz * t, 1.0);
+                    return level * env * (4.0 * std::fabs(ph - 0.5) - 1.0);
+                });
+            }
         }
         for (int b = 0; b < 4; ++b) {
             double t0 = bar_start + b * beat;
-            if (b % 2 == 0) {
-                add(t0, 0.35, [](double t) {
+            if (b % 2 == 0 && st.kick > 0.0) {
+                const double level = st.kick;
+                add(t0, 0.35, [level](double t) {
                     double ph = kTau * (45.0 * t + 80.0 * (1.0 - std::exp(-t * 30.0)) / 30.0);
-                    return 0.55 * std::exp(-t * 9.0) * std::sin(ph);
+                    return level * std::exp(-t * 9.0) * std::sin(ph);
                 });
-            } else {
+            } else if (b % 2 == 1 && st.snare > 0.0) {
                 std::vector<float> burst(static_cast<size_t>(0.2 * rate));
-                for (float& s : burst) {
-                    s = noise.next();
+                for (float& x : burst) {
+                    x = noise.next();
                 }
-                add(t0, 0.2, [&burst, rate](double t) {
+                const double level = st.snare;
+                add(t0, 0.2, [&burst, rate, level](double t) {
                     size_t k = std::min(burst.size() - 1, static_cast<size_t>(t * rate));
-                    return 0.22 * std::exp(-t * 22.0) * burst[k] +
-                           0.12 * std::exp(-t * 30.0) * std::sin(kTau * 190.0 * t);
+                    return level * (std::exp(-t * 22.0) * burst[k] +
+                                    0.55 * std::exp(-t * 30.0) * std::sin(kTau * 190.0 * t));
                 });
+            }
+            if (st.hat <= 0.0) {
+                continue;
             }
             for (int h = 0; h < 2; ++h) {
                 std::vector<float> hat(static_cast<size_t>(0.05 * rate));
                 float prev = 0.0f;
-                for (float& s : hat) {
-                    float x = noise.next();
-                    s = x - prev; // a first difference keeps only the hiss
-                    prev = x;
+                for (float& x : hat) {
+                    float y = noise.next();
+                    x = y - prev; // a first difference keeps only the hiss
+                    prev = y;
                 }
-                add(t0 + h * beat * 0.5, 0.05, [&hat, rate](double t) {
+                const double level = st.hat;
+                add(t0 + h * beat * 0.5, 0.05, [&hat, rate, level](double t) {
                     size_t k = std::min(hat.size() - 1, static_cast<size_t>(t * rate));
-                    return 0.05 * std::exp(-t * 70.0) * hat[k];
+                    return level * std::exp(-t * 70.0) * hat[k];
                 });
             }
         }
@@ -220,11 +266,171 @@ AudioClip synthesise_music(int rate) {
         c.samples[i] = static_cast<float>(mix[i]);
     }
     finish(c, 0.55f, false);
+    c.bus = Bus::Music;
+    return c;
+}
+
+} // namespace
+
+AudioClip synthesise_music(int rate) {
+    // The menu: A minor, F, C, G at 96 beats a minute.
+    LoopStyle st{"music", 96.0, {57, 53, 48, 55}, {{69, 72, 76}, {65, 69, 72}, {64, 67, 72}, {62, 67, 71}}};
+    AudioClip c = synthesise_loop(rate, st);
+    c.gain = 0.7f;
+    return c;
+}
+
+AudioClip synthesise_level_music(int rate) {
+    // The level: E minor, C, D, B minor at 112, driving, bass forward.
+    LoopStyle st{
+        "music_level", 112.0, {52, 48, 50, 47}, {{64, 67, 71}, {64, 67, 72}, {62, 66, 69}, {62, 66, 71}}};
+    st.pad = 0.08;
+    st.bass = 0.38;
+    st.kick = 0.6;
+    st.seed = 61;
+    AudioClip c = synthesise_loop(rate, st);
+    c.gain = 0.55f;
+    return c;
+}
+
+AudioClip synthesise_intro_music(int rate) {
+    // The intro: slow and low, D minor, B flat, F, C, toms without a snare.
+    LoopStyle st{
+        "music_intro", 76.0, {50, 46, 41, 48}, {{62, 65, 69}, {62, 65, 70}, {60, 65, 69}, {60, 64, 67}}};
+    st.pad = 0.13;
+    st.snare = 0.0;
+    st.hat = 0.0;
+    st.kick = 0.7;
+    st.seed = 67;
+    AudioClip c = synthesise_loop(rate, st);
+    c.gain = 0.65f;
+    c.ducks_music = true;
+    return c;
+}
+
+AudioClip synthesise_heal_music(int rate) {
+    // A base regrows: C, F, A minor, G with bells and no drums.
+    LoopStyle st{
+        "music_heal", 84.0, {48, 53, 57, 55}, {{64, 67, 72}, {65, 69, 72}, {64, 69, 72}, {62, 67, 71}}};
+    st.kick = 0.0;
+    st.snare = 0.0;
+    st.hat = 0.0;
+    st.bass = 0.2;
+    st.bells = 0.07;
+    st.seed = 71;
+    AudioClip c = synthesise_loop(rate, st);
+    c.gain = 0.65f;
+    c.ducks_music = true;
+    return c;
+}
+
+AudioClip synthesise_final_music(int rate) {
+    // The land is whole again: F, G, E minor, A minor, full band and bells.
+    LoopStyle st{
+        "music_final", 100.0, {53, 55, 52, 57}, {{65, 69, 72}, {67, 71, 74}, {64, 67, 71}, {64, 69, 72}}};
+    st.bells = 0.05;
+    st.seed = 73;
+    AudioClip c = synthesise_loop(rate, st);
+    c.gain = 0.65f;
+    c.ducks_music = true;
+    return c;
+}
+
+AudioClip synthesise_hit(int rate, bool large) {
+    // A struck structure: a knock whose pitch and length follow its size, with a little debris.
+    AudioClip c = make_clip(large ? "hit_large" : "hit_small", rate, large ? 0.6 : 0.3);
+    Noise noise(large ? 83 : 79);
+    float lp = 0.0f;
+    double phase = 0.0;
+    const double base_hz = large ? 70.0 : 180.0;
+    const double decay = large ? 7.0 : 16.0;
+    for (size_t i = 0; i < c.samples.size(); ++i) {
+        double t = static_cast<double>(i) / rate;
+        phase += kTau * base_hz * (1.0 + 0.6 * std::exp(-t * 40.0)) / rate;
+        lp += (large ? 0.08f : 0.25f) * (noise.next() - lp);
+        double knock = std::sin(phase) * std::exp(-t * decay);
+        double debris = lp * 3.0 * std::exp(-t * decay * 1.6);
+        c.samples[i] = static_cast<float>(knock + debris);
+    }
+    finish(c, 0.9f);
+    c.gain = large ? 0.55f : 0.4f;
+    c.pitch_jitter = 1.5f;
+    c.gain_jitter_db = 2.0f;
+    return c;
+}
+
+AudioClip synthesise_hurt(int rate) {
+    // The creature is hit: a short growl, a falling saw through a low-pass.
+    AudioClip c = make_clip("hurt", rate, 0.35);
+    Noise noise(89);
+    double phase = 0.0;
+    float lp = 0.0f;
+    for (size_t i = 0; i < c.samples.size(); ++i) {
+        double t = static_cast<double>(i) / rate;
+        phase += (140.0 - 160.0 * t) / rate;
+        double saw = 2.0 * (phase - std::floor(phase)) - 1.0;
+        lp += 0.12f * (static_cast<float>(saw) + 0.3f * noise.next() - lp);
+        c.samples[i] = static_cast<float>(lp * std::min(1.0, t / 0.01) * std::exp(-t * 7.0));
+    }
+    finish(c, 0.9f);
+    c.gain = 0.5f;
+    c.pitch_jitter = 2.0f;
+    c.gain_jitter_db = 1.5f;
+    return c;
+}
+
+AudioClip synthesise_base_fall(int rate) {
+    // A base falls: a long collapse rumble under a low falling horn.
+    AudioClip c = make_clip("base_fall", rate, 2.6);
+    Noise noise(97);
+    float lp = 0.0f;
+    float lp2 = 0.0f;
+    double phase = 0.0;
+    for (size_t i = 0; i < c.samples.size(); ++i) {
+        double t = static_cast<double>(i) / rate;
+        lp += 0.03f * (noise.next() - lp);
+        lp2 += 0.03f * (lp - lp2);
+        double rumble = lp2 * 9.0 * (1.0 - std::exp(-t * 20.0)) * std::exp(-t * 1.3);
+        phase += kTau * (110.0 - 30.0 * std::min(1.0, t / 2.0)) / rate;
+        double horn = (std::sin(phase) + 0.4 * std::sin(2.0 * phase) + 0.2 * std::sin(3.0 * phase)) *
+                      std::min(1.0, t / 0.15) * std::exp(-t * 1.1) * 0.5;
+        c.samples[i] = static_cast<float>(rumble + horn);
+    }
+    finish(c, 0.9f);
+    c.gain = 0.7f;
+    return c;
+}
+
+AudioClip synthesise_level_complete(int rate) {
+    // The level is done: a rising major fanfare, C E G C, the last note held.
+    AudioClip c = make_clip("level_complete", rate, 2.2);
+    const int notes[] = {72, 76, 79, 84};
+    const double starts[] = {0.0, 0.16, 0.32, 0.5};
+    for (size_t i = 0; i < c.samples.size(); ++i) {
+        double t = static_cast<double>(i) / rate;
+        double v = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            if (t < starts[k]) {
+                continue;
+            }
+            double lt = t - starts[k];
+            double hz = note_hz(notes[k]);
+            double env = std::min(1.0, lt / 0.01) * std::exp(-lt * (k == 3 ? 1.6 : 5.0));
+            // A brassy tone: a few odd and even harmonics.
+            v += env * (std::sin(kTau * hz * lt) + 0.5 * std::sin(2.0 * kTau * hz * lt) +
+                        0.25 * std::sin(3.0 * kTau * hz * lt));
+        }
+        c.samples[i] = static_cast<float>(v);
+    }
+    finish(c, 0.9f);
+    c.gain = 0.7f;
     return c;
 }
 
 const std::vector<std::string>& synthesised_clip_names() {
-    static const std::vector<std::string> names = {"click", "stomp", "explosion", "pickup", "music"};
+    static const std::vector<std::string> names = {
+        "click",      "stomp",       "explosion", "pickup",    "music", "music_level", "music_intro",
+        "music_heal", "music_final", "hit_small", "hit_large", "hurt",  "base_fall",   "level_complete"};
     return names;
 }
 
@@ -232,8 +438,22 @@ namespace {
 
 std::shared_ptr<const ClipSet> synthesise_all(int rate) {
     using Make = AudioClip (*)(int);
-    const Make makers[] = {synthesise_click, synthesise_stomp, synthesise_explosion, synthesise_pickup,
-                           synthesise_music};
+    const Make makers[] = {
+        synthesise_click,
+        synthesise_stomp,
+        synthesise_explosion,
+        synthesise_pickup,
+        synthesise_music,
+        synthesise_level_music,
+        synthesise_intro_music,
+        synthesise_heal_music,
+        synthesise_final_music,
+        [](int r) { return synthesise_hit(r, false); },
+        [](int r) { return synthesise_hit(r, true); },
+        synthesise_hurt,
+        synthesise_base_fall,
+        synthesise_level_complete,
+    };
     auto set = std::make_shared<ClipSet>();
     for (Make make : makers) {
         set->push_back(std::make_shared<const AudioClip>(make(rate)));

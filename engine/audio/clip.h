@@ -10,8 +10,20 @@
 
 namespace engine::audio {
 
+// The mix a clip plays in: the player's music and effects volumes scale these.
+enum class Bus { Effects, Music };
+
 struct AudioClip {
     std::string name;
+    Bus bus = Bus::Effects;
+    // Mix level of the clip (the samples themselves peak near full scale); below 1 leaves headroom for
+    // sounds that pile up.
+    float gain = 1.0f;
+    // While it plays, the other music ducks under it (a cutscene's music over the level's).
+    bool ducks_music = false;
+    // Each play varies by up to this many semitones of pitch and decibels of gain, either way.
+    float pitch_jitter = 0.0f;
+    float gain_jitter_db = 0.0f;
     int sample_rate = 44100;
     // 1 (mono) or 2 (interleaved stereo).
     int channels = 1;
@@ -29,7 +41,18 @@ AudioClip synthesise_stomp(int sample_rate);
 AudioClip synthesise_explosion(int sample_rate);
 AudioClip synthesise_pickup(int sample_rate);
 AudioClip synthesise_music(int sample_rate);
-// The names above: "click", "stomp", "explosion", "pickup", "music".
+// Music loops of the level and of its intro, heal and final cutscenes (the cutscene loops duck the
+// level's); hits on structures by size, the creature hurt, a base falling, the level complete.
+AudioClip synthesise_level_music(int sample_rate);
+AudioClip synthesise_intro_music(int sample_rate);
+AudioClip synthesise_heal_music(int sample_rate);
+AudioClip synthesise_final_music(int sample_rate);
+AudioClip synthesise_hit(int sample_rate, bool large);
+AudioClip synthesise_hurt(int sample_rate);
+AudioClip synthesise_base_fall(int sample_rate);
+AudioClip synthesise_level_complete(int sample_rate);
+// The names above: "click", "stomp", "explosion", "pickup", "music", "music_level", "music_intro",
+// "music_heal", "music_final", "hit_small", "hit_large", "hurt", "base_fall", "level_complete".
 const std::vector<std::string>& synthesised_clip_names();
 
 using ClipSet = std::vector<std::shared_ptr<const AudioClip>>;

@@ -125,6 +125,14 @@ std::vector<std::string> load_clip_files(ClipLibrary& clips, const std::string& 
         }
         size_t out_bytes = cvt.needed ? static_cast<size_t>(cvt.len_cvt) : static_cast<size_t>(len);
         AudioClip clip;
+        // A file takes the place of the built-in clip in the mix: its bus, level and jitter.
+        if (auto built_in = clips.find(name)) {
+            clip.bus = built_in->bus;
+            clip.gain = built_in->gain;
+            clip.ducks_music = built_in->ducks_music;
+            clip.pitch_jitter = built_in->pitch_jitter;
+            clip.gain_jitter_db = built_in->gain_jitter_db;
+        }
         clip.name = name;
         clip.sample_rate = sample_rate;
         clip.channels = channels;

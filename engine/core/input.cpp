@@ -38,16 +38,34 @@ float Input::target(std::string_view axis) const {
     float keys = 0.0f;
     float stick = 0.0f;
     if (axis == "Horizontal") {
-        keys = (key("d") || key("right") ? 1.0f : 0.0f) - (key("a") || key("left") ? 1.0f : 0.0f);
+        keys = (action("WalkRight") ? 1.0f : 0.0f) - (action("WalkLeft") ? 1.0f : 0.0f);
         stick = stick_.x;
     } else if (axis == "Vertical") {
-        keys = (key("w") || key("up") ? 1.0f : 0.0f) - (key("s") || key("down") ? 1.0f : 0.0f);
+        keys = (action("WalkUp") ? 1.0f : 0.0f) - (action("WalkDown") ? 1.0f : 0.0f);
         stick = stick_.y;
     }
     if (std::fabs(stick) < kDeadZone) {
         stick = 0.0f;
     }
     return std::clamp(keys + stick, -1.0f, 1.0f);
+}
+
+bool Input::action(std::string_view id) const {
+    const auto* slots = bindings_.slots(id);
+    return slots && std::any_of(slots->begin(), slots->end(),
+                                [this](const std::string& k) { return !k.empty() && key(k); });
+}
+
+bool Input::action_down(std::string_view id) const {
+    const auto* slots = bindings_.slots(id);
+    return slots && std::any_of(slots->begin(), slots->end(),
+                                [this](const std::string& k) { return !k.empty() && key_down(k); });
+}
+
+std::string Input::take_captured() {
+    std::string out;
+    out.swap(captured_);
+    return out;
 }
 
 float Input::axis(std::string_view name) const {
@@ -84,6 +102,18 @@ void Input::begin_frame() {
 }
 
 void Input::set_key(const std::string& name, bool down) {
+    if (down && capture_armed_ && !held_.count(name)) {
+        capture_armed_ = false;
+        captured_ = name;
+        swallowed_.insert(name);
+        return;
+    }
+    if (swallowed_.count(name)) {
+        if (!down) {
+            swallowed_.erase(name);
+        }
+        return;
+    }
     if (down) {
         if (held_.insert(name).second) {
             pressed_.insert(name);
@@ -98,6 +128,9 @@ void Input::add_mouse_motion(float dx, float dy) {
 }
 
 void Input::set_pointer(int id, Vec2 position, bool down) {
+    if (id == 0 && swallowed_.count("mouse 0")) {
+        down = false;
+    }
     for (auto& p : pointers_) {
         if (p.id == id) {
             p.position = position;
@@ -152,6 +185,7 @@ void Input::clear() {
         released_.insert(k);
     }
     held_.clear();
+    swallowed_.clear();
     stick_ = Vec2(0.0f);
     for (auto& p : pointers_) {
         p.down = false;

@@ -2,6 +2,7 @@
 // autoplay, a replay) write it; the engine clears the per-frame parts at the start of each frame.
 #pragma once
 
+#include "engine/core/bindings.h"
 #include "engine/core/types.h"
 
 #include <string>
@@ -35,6 +36,24 @@ public:
     float axis(std::string_view name) const;
     // Unsmoothed -1, 0 or 1 from the keys (and the stick's sign).
     float axis_raw(std::string_view name) const;
+
+    // [Actions] The player's bindings ("Attack", "Stomp", ...; see Bindings::actions()).
+    Bindings& bindings() { return bindings_; }
+    const Bindings& bindings() const { return bindings_; }
+    // Any input bound to the action is held / went down this frame.
+    bool action(std::string_view id) const;
+    bool action_down(std::string_view id) const;
+
+    // [Rebinding] While armed, the next key, mouse or gamepad button that goes down is taken instead
+    // of being seen by the game: it is not held, pressed or released, and a captured left mouse button
+    // does not press the UI. take_captured() returns it once ("" while none).
+    void arm_capture() {
+        capture_armed_ = true;
+        captured_.clear();
+    }
+    void cancel_capture() { capture_armed_ = false; }
+    bool capture_armed() const { return capture_armed_; }
+    std::string take_captured();
 
     const std::vector<Pointer>& pointers() const { return pointers_; }
     Vec2 mouse_position() const { return mouse_position_; }
@@ -86,6 +105,11 @@ private:
     Vec2 look_stick_{0.0f};
     std::vector<Pointer> pointers_;
     CursorLock cursor_lock_ = CursorLock::None;
+    Bindings bindings_;
+    bool capture_armed_ = false;
+    std::string captured_;
+    // Inputs a capture took, until they are let go.
+    std::unordered_set<std::string> swallowed_;
 };
 
 } // namespace engine

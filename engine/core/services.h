@@ -6,6 +6,14 @@
 
 namespace engine {
 
+// What the player chose on the display page; applied at once by the host.
+struct DisplayOptions {
+    bool fullscreen = false;
+    bool vsync = true;
+    // Frames per second when vsync is off; 0 means unlimited.
+    int frame_cap = 60;
+};
+
 class AppServices {
 public:
     virtual ~AppServices() = default;
@@ -18,6 +26,13 @@ public:
     virtual std::string application_id() const = 0;
     // -1 means the screen never sleeps.
     virtual void set_screen_sleep_timeout(int seconds) = 0;
+    // Fullscreen, vsync and the frame cap; a host without a window keeps them only.
+    virtual void apply_display(const DisplayOptions& options) { display_ = options; }
+    // What is in effect now (the window may have changed it, F11 toggles fullscreen).
+    virtual DisplayOptions display() const { return display_; }
+
+protected:
+    DisplayOptions display_;
 };
 
 // Remembers every request; used headless and by tests.

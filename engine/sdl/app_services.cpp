@@ -90,4 +90,27 @@ void SdlAppServices::set_screen_sleep_timeout(int seconds) {
     }
 }
 
+void SdlAppServices::apply_display(const DisplayOptions& options) {
+    AppServices::apply_display(options);
+    if (!window_) {
+        return;
+    }
+    if (window_->fullscreen() != options.fullscreen) {
+        window_->set_fullscreen(options.fullscreen);
+    }
+    window_->set_vsync(options.vsync);
+    window_->set_frame_cap(options.frame_cap);
+    display_.fullscreen = window_->fullscreen();
+}
+
+DisplayOptions SdlAppServices::display() const {
+    DisplayOptions d = display_;
+    if (window_) {
+        d.fullscreen = window_->fullscreen();
+        d.vsync = window_->vsync();
+        d.frame_cap = window_->frame_cap();
+    }
+    return d;
+}
+
 } // namespace engine::sdl

@@ -23,6 +23,8 @@ public:
     void quit() override;
     std::string application_id() const override { return app_id_; }
     void set_screen_sleep_timeout(int seconds) override;
+    void apply_display(const DisplayOptions& options) override;
+    DisplayOptions display() const override;
 
 private:
     Window* window_ = nullptr;

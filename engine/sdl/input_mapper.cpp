@@ -119,13 +119,13 @@ std::vector<std::string> gamepad_button_names(int button) {
     // Numbered as the desktop's common pad layout numbers them, so "joystick button 0" is A.
     switch (button) {
     case SDL_CONTROLLER_BUTTON_A:
-        return {"joystick button 0", "space"};
+        return {"joystick button 0"};
     case SDL_CONTROLLER_BUTTON_B:
-        return {"joystick button 1", "e"};
+        return {"joystick button 1"};
     case SDL_CONTROLLER_BUTTON_X:
-        return {"joystick button 2", "j"};
+        return {"joystick button 2"};
     case SDL_CONTROLLER_BUTTON_Y:
-        return {"joystick button 3", "q"};
+        return {"joystick button 3"};
     case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
         return {"joystick button 4"};
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
@@ -133,7 +133,7 @@ std::vector<std::string> gamepad_button_names(int button) {
     case SDL_CONTROLLER_BUTTON_BACK:
         return {"joystick button 6"};
     case SDL_CONTROLLER_BUTTON_START:
-        return {"joystick button 7", "escape"};
+        return {"joystick button 7"};
     case SDL_CONTROLLER_BUTTON_LEFTSTICK:
         return {"joystick button 8"};
     case SDL_CONTROLLER_BUTTON_RIGHTSTICK:

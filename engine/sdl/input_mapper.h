@@ -19,8 +19,8 @@ namespace engine::sdl {
 // the game has no name for.
 std::string key_name(int32_t sdl_keycode);
 
-// The names a gamepad button stands for: "joystick button N", plus the key the game's actions use
-// for it (A "space", B "e", X "j", Y "q", Start "escape"; the d-pad the arrow keys).
+// The names a gamepad button stands for: "joystick button N" (the player's bindings give them their
+// actions), the d-pad the arrow keys.
 std::vector<std::string> gamepad_button_names(int sdl_button);
 
 class InputMapper {

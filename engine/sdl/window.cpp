@@ -119,16 +119,7 @@ bool Window::open(const WindowOptions& o, std::string* error) {
         return fail(gles ? "window: no OpenGL ES 3.0 context" : "window: no OpenGL 3.3 core context");
     }
     SDL_GL_MakeCurrent(window_, context_);
-    vsync_ = false;
-    if (o.vsync) {
-        // Adaptive sync where there is one, else plain vsync.
-        vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
-        if (!vsync_) {
-            log_warning(std::string("window: no vsync: ") + SDL_GetError());
-        }
-    } else {
-        SDL_GL_SetSwapInterval(0);
-    }
+    set_vsync(o.vsync);
     fullscreen_ = o.fullscreen;
     quit_ = false;
     update_screen_scale();
@@ -145,6 +136,24 @@ void Window::update_screen_scale() {
     mapper_.set_screen(Vec2(static_cast<float>(dw) / static_cast<float>(std::max(1, w)),
                             static_cast<float>(dh) / static_cast<float>(std::max(1, h))),
                        Vec2(static_cast<float>(dw), static_cast<float>(dh)));
+}
+
+bool Window::set_vsync(bool on) {
+    if (!window_) {
+        vsync_ = on;
+        return true;
+    }
+    if (!on) {
+        SDL_GL_SetSwapInterval(0);
+        vsync_ = false;
+        return true;
+    }
+    // Adaptive sync where there is one, else plain vsync.
+    vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    if (!vsync_) {
+        log_warning(std::string("window: no vsync: ") + SDL_GetError());
+    }
+    return vsync_;
 }
 
 void Window::set_fullscreen(bool on) {

@@ -67,6 +67,12 @@ public:
     void set_fullscreen(bool on);
     void toggle_fullscreen() { set_fullscreen(!fullscreen_); }
     bool vsync() const { return vsync_; }
+    // Vsync on (adaptive where the driver has it) or off; false when the driver refused.
+    bool set_vsync(bool on);
+    // Frames per second the run loop keeps to while vsync is off (0: unlimited). The one place the
+    // cap is set; the loop reads it through frame_cap().
+    void set_frame_cap(int fps) { frame_cap_ = fps < 0 ? 0 : fps; }
+    int frame_cap() const { return frame_cap_; }
 
     // Shows the frame drawn into framebuffer 0.
     void swap();
@@ -85,6 +91,7 @@ private:
     bool quit_ = false;
     bool fullscreen_ = false;
     bool vsync_ = false;
+    int frame_cap_ = 60;
     bool subsystems_ = false;
     CursorLock cursor_lock_ = CursorLock::None;
     InputMapper mapper_;

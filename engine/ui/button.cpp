@@ -2,6 +2,7 @@
 #include "engine/ui/button.h"
 
 #include "engine/ui/navigation.h"
+#include "engine/ui/ui_system.h"
 
 #include "engine/core/scene_object.h"
 
@@ -69,7 +70,13 @@ bool Button::press() {
         arg = Ref<Object>(static_cast<Object*>(this));
         break;
     }
-    return click_handler.call(*this, arg);
+    const bool ran = click_handler.call(*this, arg);
+    if (ran) {
+        if (UiSystem* ui = engine().find_system<UiSystem>()) {
+            ui->notify_press(*this);
+        }
+    }
+    return ran;
 }
 
 Color Button::tint() const {

@@ -50,6 +50,22 @@ void Canvas::on_disabled() {
 }
 
 float Canvas::scale_factor_for(Vec2 screen) const {
+    // The player's UI scale applies to every canvas alike. Larger than 100 % it grows a canvas laid out
+    // for a reference screen only while the layout still fits the screen, so nothing overlaps.
+    Engine* e = object() ? object()->engine() : nullptr;
+    const UiSystem* ui = e ? e->find_system<UiSystem>() : nullptr;
+    const float base = base_scale_factor_for(screen);
+    const float k = ui ? ui->ui_scale() : 1.0f;
+    if (k <= 1.0f || scale_mode != CanvasScaleMode::ScaleWithScreenSize ||
+        !positive(reference_resolution.x) || !positive(reference_resolution.y) || !positive(screen.x) ||
+        !positive(screen.y)) {
+        return base * k;
+    }
+    const float fit = std::min(screen.x / reference_resolution.x, screen.y / reference_resolution.y);
+    return std::max(base, std::min(base * k, fit));
+}
+
+float Canvas::base_scale_factor_for(Vec2 screen) const {
     if (scale_mode == CanvasScaleMode::ConstantPixelSize) {
         return positive(scale_factor_) ? scale_factor_ : 1.0f;
     }

@@ -21,8 +21,10 @@ public:
 
     // Screen pixels per canvas unit, for the current screen size of the UI system.
     float scale_factor() const;
-    // The same for a given screen size (pixels).
+    // The same for a given screen size (pixels), the player's UI scale included.
     float scale_factor_for(Vec2 screen) const;
+    // Without the UI scale: what the scale mode alone gives.
+    float base_scale_factor_for(Vec2 screen) const;
     // The factor of ConstantPixelSize mode; values that are not positive read as 1.
     void set_scale_factor(float f) { scale_factor_ = f; }
     float constant_scale_factor() const { return scale_factor_; }

@@ -8,6 +8,7 @@
 #include "engine/ui/ui_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -366,6 +367,10 @@ void UiSystem::on_input() {
 }
 
 // [SECTION] Scripted pointers
+
+void UiSystem::set_ui_scale(float scale) {
+    ui_scale_ = std::isfinite(scale) ? std::clamp(scale, 0.5f, 2.0f) : 1.0f;
+}
 
 void UiSystem::pointer_down(int id, Vec2 position) {
     PointerState& s = state_for(id, true);

@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class Button;
 class Canvas;
 
 // Reached through engine.system<UiSystem>(). Each frame it reads engine::Input::pointers() (screen
@@ -32,6 +33,9 @@ public:
     void set_safe_insets(float top, float bottom) { safe_insets_ = Vec2(top, bottom); }
     // (top, bottom) in pixels.
     Vec2 safe_insets() const { return safe_insets_; }
+    // The player's UI scale (0.75 to 1.5), multiplied into every canvas's scale factor.
+    void set_ui_scale(float scale);
+    float ui_scale() const { return ui_scale_; }
     // Screen pixels a pressed pointer must move before a drag begins.
     void set_drag_threshold(float pixels) { drag_threshold_ = pixels; }
     float drag_threshold() const { return drag_threshold_; }
@@ -62,6 +66,16 @@ public:
         press_filter_ = std::move(filter);
     }
 
+    // Called after every button press whose handler ran (the game's click cue).
+    void set_press_listener(std::function<void(const Button&)> listener) {
+        press_listener_ = std::move(listener);
+    }
+    void notify_press(const Button& b) const {
+        if (press_listener_) {
+            press_listener_(b);
+        }
+    }
+
     // Active root canvases, back to front.
     std::vector<Canvas*> root_canvases() const;
 
@@ -80,10 +94,12 @@ private:
     Vec2 screen_size_{1280.0f, 720.0f};
     float drag_threshold_ = 10.0f;
     Vec2 safe_insets_{0.0f};
+    float ui_scale_ = 1.0f;
     std::vector<Ref<Canvas>> canvases_;
     // unique_ptr: handlers may press other pointers while a state is being routed.
     std::vector<std::unique_ptr<PointerState>> pointers_;
     std::function<bool(Vec2)> press_filter_;
+    std::function<void(const Button&)> press_listener_;
 };
 
 // The UI system's screen size, or the default one when the engine has no UI system yet.

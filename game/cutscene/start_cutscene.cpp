@@ -5,8 +5,10 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "game/ads/ads_manager.h"
+#include "game/cutscene/intro_skip.h"
 #include "game/profile/pref_keys.h"
 #include "game/session/game_manager.h"
+#include "game/world/sound_cues.h"
 
 #include <charconv>
 
@@ -19,6 +21,7 @@ constexpr float kFirstWait = 0.5f;
 constexpr float kHeadWait = 10.0f;
 constexpr float kPlayerWait = 1.0f;
 constexpr float kFadeWait = 0.2f;
+constexpr int kIntroSteps = 6;
 
 // The completion sequence's waits: GameComplete comes 6.3 s after it starts.
 constexpr float kGrassWait = 1.2f;
@@ -125,7 +128,7 @@ void StartCutscene::on_first_frame() {
         mainCamera = engine::Camera::main(engine());
     }
     set_all_active(BaseIndicators, false);
-    start_routine(Action());
+    action_ = start_routine(Action());
 }
 
 engine::Routine StartCutscene::Action() {
@@ -137,50 +140,15 @@ engine::Routine StartCutscene::Action() {
     const bool complete = session && session->Complete;
 
     if (!complete) {
-        engine::log("StartTime " + shortest(kFirstWait));
-        co_await engine::wait(kFirstWait);
-
-        if (MusicAudio) {
-            MusicAudio->set_enabled(true);
-        }
-        engine::log("Enable Laser After " + shortest(StartTime));
-        co_await engine::wait(StartTime);
-
-        if (isTovWork && disperseScript) {
-            disperseScript->object()->set_active(true);
-        }
-        engine::log("Enable orignal Zavel head " + shortest(kHeadWait));
-        co_await engine::wait(kHeadWait);
-
-        set_active(FadePanel, true);
-        engine::log("Enable Player " + shortest(kPlayerWait));
-        co_await engine::wait(kPlayerWait);
-
-        set_all_active(BaseIndicators, true);
-        set_active(TpsPlayer, true);
-        set_active(TpsCamera, true);
-        set_active(TpsControl, true);
-        set_active(MyBaseTree, true);
-        engine::log("StartTime " + shortest(kFadeWait));
-        co_await engine::wait(kFadeWait);
-
-        set_active(FadePanel, false);
-        if (GameManager* gm = GameManager::instance.get()) {
-            gm->CheckGameComplete();
-        }
-        // Hiding the hierarchy stops this sequence only at its next wait, so the steps below still run.
-        if (isTovWork) {
-            engine::SceneObject* root = object();
-            while (root->parent()) {
-                root = root->parent();
+        // One step after another with its wait; a skip runs the steps not yet run at once.
+        for (int step = 1; step <= kIntroSteps; ++step) {
+            intro_next_ = step + 1;
+            const float pause = IntroStep(step);
+            if (step < kIntroSteps) {
+                co_await engine::wait(pause);
             }
-            root->set_active(false);
-        } else {
-            engine().remove(object());
         }
-        if (AdsManager* ads = AdsManager::Instance(engine())) {
-            ads->ShowAds();
-        }
+        intro_next_ = 0;
         co_return;
     }
 
@@ -204,10 +172,80 @@ engine::Routine StartCutscene::Action() {
     co_await engine::wait(kButterflyWait);
 
     if (GameManager* gm = GameManager::instance.get()) {
+        // From now on the intro can be skipped; kept at once, so a crash after the end keeps it too.
+        engine().prefs().set_int(kLevelCompletedOnce, 1);
+        engine().prefs().save();
+        cues::play(engine(), "level_complete");
         gm->GameComplete();
     } else {
         engine::log_error(describe() + ": no GameManager to complete the level");
     }
+}
+
+float StartCutscene::IntroStep(int step) {
+    switch (step) {
+    case 1:
+        engine::log("StartTime " + shortest(kFirstWait));
+        return kFirstWait;
+    case 2:
+        if (MusicAudio) {
+            MusicAudio->set_enabled(true);
+        }
+        engine::log("Enable Laser After " + shortest(StartTime));
+        return StartTime;
+    case 3:
+        if (isTovWork && disperseScript) {
+            disperseScript->object()->set_active(true);
+        }
+        engine::log("Enable orignal Zavel head " + shortest(kHeadWait));
+        return kHeadWait;
+    case 4:
+        set_active(FadePanel, true);
+        engine::log("Enable Player " + shortest(kPlayerWait));
+        return kPlayerWait;
+    case 5:
+        set_all_active(BaseIndicators, true);
+        set_active(TpsPlayer, true);
+        set_active(TpsCamera, true);
+        set_active(TpsControl, true);
+        set_active(MyBaseTree, true);
+        engine::log("StartTime " + shortest(kFadeWait));
+        return kFadeWait;
+    default:
+        break;
+    }
+    set_active(FadePanel, false);
+    if (GameManager* gm = GameManager::instance.get()) {
+        gm->CheckGameComplete();
+    }
+    // Hiding the hierarchy stops this sequence only at its next wait, so the steps below still run.
+    if (isTovWork) {
+        engine::SceneObject* root = object();
+        while (root->parent()) {
+            root = root->parent();
+        }
+        root->set_active(false);
+    } else {
+        engine().remove(object());
+    }
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
+        ads->ShowAds();
+    }
+    return 0.0f;
+}
+
+bool StartCutscene::SkipIntro() {
+    if (!intro_running()) {
+        return false;
+    }
+    action_.stop();
+    engine::log(describe() + ": intro skipped");
+    for (int step = intro_next_; step <= kIntroSteps; ++step) {
+        intro_next_ = step + 1;
+        IntroStep(step);
+    }
+    intro_next_ = 0;
+    return true;
 }
 
 bool StartCutscene::has_settings(int i) const {

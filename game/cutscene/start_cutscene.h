@@ -78,7 +78,16 @@ public:
     // Switches on both leaf effects' animators, then shows ButterflyEffect.
     void EnableButterflyEffect();
 
+    // True while the intro sequence waits between its steps.
+    bool intro_running() const { return intro_next_ > 1 && intro_next_ <= 6; }
+    // Runs the intro's remaining steps at once and in order: the same log lines, and the level starts
+    // as a full intro leaves it. False (nothing done) when no intro is running.
+    bool SkipIntro();
+
 private:
+    // Step 1..6 of the intro: its actions and log line; returns the wait that follows it.
+    float IntroStep(int step);
+
     // The intro, or the completion sequence when the session's level is already complete as it starts.
     engine::Routine Action();
     // Configures disperseScript from entry i of the settings arrays and restarts its run.
@@ -88,6 +97,10 @@ private:
     // Logs which settings array lacks entry i; true when every one has it.
     bool has_settings(int i) const;
     void find_player();
+
+    engine::RoutineHandle action_;
+    // The intro step that runs next (2..6 while waiting), 0 when no intro is running.
+    int intro_next_ = 0;
 };
 
 } // namespace game

@@ -1,6 +1,7 @@
 // GameManager: session set-up, settings, flow, base destruction and messages, powers, pickups, death
 // and revive.
 #include "game/session/game_manager.h"
+#include "game/world/sound_cues.h"
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -501,6 +502,7 @@ void GameManager::BasesDestroy(const std::string& ObjTag, engine::SceneObject* o
     }
     set_active(healButton, true);
     this->*base->flag = true;
+    cues::play(engine(), "base_fall");
     // Not kept in printmsg: a zone message that is printing goes on beside it.
     start_routine(printMag(base->message));
 }

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "game/session/game_manager.h"
 #include "game/world/power_hit.h"
+#include "game/world/sound_cues.h"
 #include "game/world/tree_grow.h"
 #include "platform/character/character_health.h"
 #include "platform/fragmentation/mesh_fragmenter.h"
@@ -62,6 +63,7 @@ void ExplodObject::on_first_frame() {
 
 void ExplodObject::TPSApplyDamage(float damage) {
     Health -= damage;
+    cues::structure_hit(engine(), initialHealth, object()->position());
     if (Health > 0.0f) {
         show_bar();
         return;

@@ -47,7 +47,7 @@ engine::Vec3 ThirdPersonCamera::desired_position() const {
 void ThirdPersonCamera::orbit_from_input() {
     const engine::Input& in = engine().input();
     engine::Vec2 delta{0.0f};
-    if (!orbit_key.empty() && in.key(orbit_key)) {
+    if (in.action("CameraOrbit") || (!orbit_key.empty() && in.key(orbit_key))) {
         delta += engine::Vec2(in.axis("Mouse X"), in.axis("Mouse Y")) / engine::Input::kMouseAxisPerPixel;
     }
     // Touches that started off the UI orbit; the mouse (pointer 0) orbits only with the orbit key.

@@ -44,8 +44,9 @@ public:
     // (1 by default) and an int, non-zero to turn the vertical orbit over.
     static constexpr const char* kSensitivityKey = "CameraSensitivity";
     static constexpr const char* kInvertYKey = "CameraInvertY";
-    // The mouse orbits while this key is held ("mouse 1", the right button).
-    std::string orbit_key = "mouse 1";
+    // The mouse orbits while the player's "CameraOrbit" binding (the right button by default) or this
+    // extra key is held.
+    std::string orbit_key;
     // How fast the camera catches up with where it wants to be (per second; 0: at once).
     float follow_sharpness = 10.0f;
     // Layers the map blocks the view with.

@@ -11,6 +11,23 @@ namespace platform {
 void TouchButton::visit(engine::FieldVisitor& v) {
     v.field("keys", keys);
     v.field("role", role);
+    v.field("action", action);
+}
+
+std::string TouchButton::role_action(const std::string& role) {
+    if (role == "stomp") {
+        return "Stomp";
+    }
+    if (role == "burst") {
+        return "Burst";
+    }
+    if (role == "pickup") {
+        return "PickUp";
+    }
+    if (role == "attack") {
+        return "Attack";
+    }
+    return {};
 }
 
 std::vector<std::string> TouchButton::default_keys(const std::string& role) {
@@ -42,13 +59,22 @@ bool TouchButton::mouse_over_ui() const {
 }
 
 void TouchButton::on_frame() {
-    if (keys.empty() && !role.empty()) {
-        keys = default_keys(role);
+    if (action.empty() && keys.empty() && !role.empty()) {
+        action = role_action(role);
+        if (action.empty()) {
+            keys = default_keys(role);
+        }
     }
     const engine::Input& in = engine().input();
     bool held = false;
     bool went_down = false;
-    for (const std::string& k : keys) {
+    const auto* bound = action.empty() ? nullptr : in.bindings().slots(action);
+    const std::vector<std::string> action_keys =
+        bound ? std::vector<std::string>(bound->begin(), bound->end()) : std::vector<std::string>{};
+    for (const std::string& k : bound ? action_keys : keys) {
+        if (k.empty()) {
+            continue;
+        }
         const bool mouse = k.rfind("mouse", 0) == 0;
         if (in.key(k)) {
             held = true;

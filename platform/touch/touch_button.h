@@ -40,8 +40,13 @@ public:
     // Key names that press the button ("space", "q", "mouse 0"). A mouse key does nothing while the
     // mouse is over the UI, where the click belongs to what it points at.
     std::vector<std::string> keys;
-    // What the button is for; when `keys` is left empty, the role's default keys are used.
+    // What the button is for; when `keys` and `action` are left empty, the role's action is used.
     std::string role;
+    // The player's binding that presses it ("Stomp", "Pause"; see engine::Bindings). When set, `keys`
+    // are not used.
+    std::string action;
+    // The action of a kit role: "stomp" Stomp, "burst" Burst, "pickup" PickUp, "attack" Attack.
+    static std::string role_action(const std::string& role);
 
 private:
     bool mouse_over_ui() const;

@@ -31,8 +31,9 @@ Json camera_object(const std::string& id) {
 
 Json music_object(const std::string& id, const std::string& clip) {
     Json m = object("Music", id);
-    // The director switches the source on; enabling it plays the clip.
-    add_component(m, "AudioSource", Json{{"clip", clip}, {"playOnEnable", true}}, false);
+    // The director switches the source on; enabling it starts the cutscene's loop, which ducks the
+    // level's music until the cutscene is gone.
+    add_component(m, "AudioSource", Json{{"clip", clip}, {"loop", true}, {"playOnEnable", true}}, false);
     return m;
 }
 
@@ -212,9 +213,16 @@ Json intro(Build& b) {
         f["isTovWork"] = false;
         add_component(root, "StartCutscene", std::move(f));
     }
+    if (cut.directors) {
+        add_component(root, "IntroSkip",
+                      Json{{"Director", ref_to("intro_cutscene", "StartCutscene")},
+                           {"HintCanvas", ref_to("intro_caption")}});
+    }
     add_child(root, camera_object("intro_camera"));
-    add_child(root, music_object("intro_music", "stomp"));
-    add_child(root, caption_canvas(cut.intro_caption, "BASEBREAKER"));
+    add_child(root, music_object("intro_music", "music_intro"));
+    Json caption = caption_canvas(cut.intro_caption, "BASEBREAKER");
+    caption["id"] = "intro_caption";
+    add_child(root, std::move(caption));
     return root;
 }
 
@@ -248,7 +256,7 @@ Json heal(Build& b, const BaseDesc& base) {
         add_component(root, "StartCutscene", std::move(f));
     }
     add_child(root, camera_object(p + "camera"));
-    add_child(root, music_object(p + "music", "pickup"));
+    add_child(root, music_object(p + "music", "music_heal"));
     const V3 c{base.center.x, 0.0, base.center.z};
     add_child(root,
               effect("AirEffect", p + "air", {c.x, 4.0, c.z},
@@ -310,7 +318,7 @@ Json final_cutscene(Build& b) {
         add_component(root, "StartCutscene", std::move(f));
     }
     add_child(root, camera_object("final_camera"));
-    add_child(root, music_object("final_music", "pickup"));
+    add_child(root, music_object("final_music", "music_final"));
 
     Json wave = object("Wave", "final_wave");
     wave["active"] = false;

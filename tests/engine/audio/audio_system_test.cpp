@@ -208,3 +208,59 @@ TEST(RecordingDevice, MixesAsManyFramesAsRealTimePassed) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Sound, ACombatPileUpStaysUnderTheCeilingAndASingleCueLeavesHeadroom) {
+    // Alone, a stomp plays well below full scale: its clip gain leaves room for others.
+    source("Stomp", "stomp")->play();
+    const float alone = peak_over(20);
+    EXPECT_GT(alone, 0.2f);
+    EXPECT_LT(alone, 0.6f);
+    world.step(60);
+
+    // What used to clip: five stomps, explosions and the music, every source at full volume.
+    source("Music", "music_level", true)->play();
+    for (int i = 0; i < 5; ++i) {
+        source(("Stomp" + std::to_string(i)).c_str(), "stomp")->play();
+        source(("Boom" + std::to_string(i)).c_str(), "explosion")->play();
+    }
+    const float pile = peak_over(40);
+    EXPECT_LE(pile, engine::audio::Mixer::kLimiterCeiling + 1e-6f);
+    EXPECT_GT(pile, 0.8f) << "limited, not muted";
+}
+
+TEST_F(Sound, CuesVaryFromOnePlayToTheNext) {
+    // Pitch and gain jitter: the same cue twice peaks differently.
+    std::vector<float> peaks;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(audio.play_cue("hit_small", 1.0f));
+        peaks.push_back(peak_over(10));
+        world.step(30);
+    }
+    EXPECT_NE(peaks[0], peaks[1]);
+    EXPECT_NE(peaks[1], peaks[2]);
+    EXPECT_EQ(rec().count("hit_small"), 3);
+    EXPECT_FALSE(audio.play_cue("no such clip", 1.0f));
+}
+
+TEST_F(Sound, TheMusicVolumeScalesMusicAndNotEffects) {
+    engine::audio::AudioClip drone;
+    drone.name = "drone";
+    drone.bus = engine::audio::Bus::Music;
+    drone.sample_rate = 44100;
+    drone.samples.assign(44100 * 20, 0.5f);
+    audio.clips().add(drone);
+    source("Music", "drone", true)->play();
+    EXPECT_NEAR(peak_over(10), 0.5f, 1e-4f);
+    audio.set_bus_volume(engine::audio::Bus::Music, 0.5f);
+    world.step(10);
+    EXPECT_NEAR(peak_over(10), 0.25f, 1e-4f);
+    audio.set_bus_volume(engine::audio::Bus::Music, 0.0f);
+    world.step(10);
+    EXPECT_EQ(peak_over(10), 0.0f);
+    source("Click", "click")->play();
+    EXPECT_GT(peak_over(5), 0.1f) << "effects still play";
+}
+
+} // namespace

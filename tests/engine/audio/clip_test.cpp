@@ -91,7 +91,7 @@ TEST(ClipLibrary, LoadedClipsWinOverSynthesisAndUnknownNamesAreEmpty) {
     lib.add_synthesised(22050);
     EXPECT_EQ(lib.find("click")->samples.size(), 2u);
     EXPECT_EQ(lib.find("stomp")->sample_rate, 22050);
-    EXPECT_EQ(lib.size(), 5u);
+    EXPECT_EQ(lib.size(), engine::audio::synthesised_clip_names().size());
     EXPECT_EQ(lib.find("fanfare"), nullptr);
     EXPECT_EQ(lib.find(""), nullptr);
 }

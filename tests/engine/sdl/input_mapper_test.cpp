@@ -240,13 +240,15 @@ TEST_F(Mapping, ThePhonesBackButtonIsEscapeAlongsideTheKey) {
 }
 
 TEST(GamepadButtons, MapToNumberedButtonsAndTheGamesKeys) {
+TEST(GamepadButtons, MapToNumberedButtonsAndTheDpadToArrows) {
+    // The buttons' actions come from the player's bindings, not from key names they stand in for.
     using V = std::vector<std::string>;
     const std::pair<int, V> cases[] = {
-        {SDL_CONTROLLER_BUTTON_A, {"joystick button 0", "space"}},
-        {SDL_CONTROLLER_BUTTON_B, {"joystick button 1", "e"}},
-        {SDL_CONTROLLER_BUTTON_X, {"joystick button 2", "j"}},
-        {SDL_CONTROLLER_BUTTON_Y, {"joystick button 3", "q"}},
-        {SDL_CONTROLLER_BUTTON_START, {"joystick button 7", "escape"}},
+        {SDL_CONTROLLER_BUTTON_A, {"joystick button 0"}},
+        {SDL_CONTROLLER_BUTTON_B, {"joystick button 1"}},
+        {SDL_CONTROLLER_BUTTON_X, {"joystick button 2"}},
+        {SDL_CONTROLLER_BUTTON_Y, {"joystick button 3"}},
+        {SDL_CONTROLLER_BUTTON_START, {"joystick button 7"}},
         {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {"joystick button 4"}},
         {SDL_CONTROLLER_BUTTON_DPAD_LEFT, {"left"}},
         {SDL_CONTROLLER_BUTTON_INVALID, {}},
@@ -281,10 +283,10 @@ TEST_F(Mapping, TheLeftStickSteersTheAxesAndTheOtherSticksDoNot) {
 
 TEST_F(Mapping, UnpluggingAPadReleasesWhatItHeld) {
     frame({pad_button(4, SDL_CONTROLLER_BUTTON_START, true), pad_axis(4, SDL_CONTROLLER_AXIS_LEFTX, 32767)});
-    EXPECT_TRUE(input.key("escape"));
+    EXPECT_TRUE(input.action("Pause"));
     frame({pad_removed(4)});
-    EXPECT_FALSE(input.key("escape"));
-    EXPECT_TRUE(input.key_up("escape"));
+    EXPECT_FALSE(input.action("Pause"));
+    EXPECT_TRUE(input.key_up("joystick button 7"));
     EXPECT_FALSE(input.key("joystick button 7"));
     frame({});
     EXPECT_FLOAT_EQ(input.axis_raw("Horizontal"), 0.0f);
@@ -319,6 +321,23 @@ TEST(Urls, OnlyPlainWebAddressesAreOpened) {
     for (const auto& [url, ok] : cases) {
         EXPECT_EQ(engine::sdl::is_openable_url(url), ok) << url;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Mapping, AGamepadButtonRebindsAndThenPlaysItsNewAction) {
+    input.arm_capture();
+    frame({pad_button(2, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true)});
+    EXPECT_EQ(input.take_captured(), "joystick button 4");
+    EXPECT_FALSE(input.key("joystick button 4")) << "the captured press is not the game's";
+    frame({pad_button(2, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false)});
+    input.bindings().bind("Stomp", engine::BindingSlot::Pad, "joystick button 4");
+    frame({pad_button(2, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true)});
+    EXPECT_TRUE(input.action_down("Stomp"));
+    frame({pad_button(2, SDL_CONTROLLER_BUTTON_A, true)});
+    EXPECT_FALSE(input.action_down("Stomp")) << "A no longer stomps";
 }
 
 } // namespace
