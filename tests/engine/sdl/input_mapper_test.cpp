@@ -239,7 +239,6 @@ TEST_F(Mapping, ThePhonesBackButtonIsEscapeAlongsideTheKey) {
     EXPECT_TRUE(input.key_up("escape"));
 }
 
-TEST(GamepadButtons, MapToNumberedButtonsAndTheGamesKeys) {
 TEST(GamepadButtons, MapToNumberedButtonsAndTheDpadToArrows) {
     // The buttons' actions come from the player's bindings, not from key names they stand in for.
     using V = std::vector<std::string>;
