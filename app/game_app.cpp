@@ -6,9 +6,11 @@
 #include "app/input_log.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_pacer.h"
 #include "engine/core/log.h"
 #include "engine/scene_io/scene_io.h"
 #include "engine/ui/draw_list.h"
+#include "engine/ui/ui_system.h"
 
 #if BB_HAVE_WINDOW
 #include "engine/audio/sdl_audio_device.h"
@@ -31,6 +33,9 @@ namespace app {
 namespace {
 
 constexpr float kHeadlessDt = 1.0f / 60.0f;
+// Longer frames are hitches (a debugger, a dragged window): game time skips them instead of jumping.
+// Up to this the game keeps real time, down to 4 fps, with fixed steps catching up.
+constexpr float kMaxFrameTime = 0.25f;
 constexpr const char* kStartScene = "Splash";
 
 // Headless runs answer the game's service requests without a desktop; quitting ends the loop.
@@ -114,9 +119,10 @@ int run(const Options& options) {
             return kExitBadArguments;
         }
     }
-    uint64_t seed = o.seed_set ? o.seed
-                               : static_cast<uint64_t>(
-                                     std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff);
+    uint64_t seed =
+        o.seed_set
+            ? o.seed
+            : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff);
     std::string start_scene = o.scene;
     if (!o.replay.empty()) {
         seed = replay.header().seed;
@@ -143,8 +149,9 @@ int run(const Options& options) {
         engine::sdl::WindowOptions wo;
         wo.width = o.width > 0 ? o.width : engine.prefs().get_int("WindowWidth", 1280);
         wo.height = o.height > 0 ? o.height : engine.prefs().get_int("WindowHeight", 720);
-        wo.fullscreen = o.window_mode == WindowMode::Fullscreen ||
-                        (o.window_mode == WindowMode::Default && engine.prefs().get_int("Fullscreen", 0) == 1);
+        wo.fullscreen =
+            o.window_mode == WindowMode::Fullscreen ||
+            (o.window_mode == WindowMode::Default && engine.prefs().get_int("Fullscreen", 0) == 1);
         std::string error;
         if (!window->open(wo, &error)) {
             std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
@@ -154,13 +161,22 @@ int run(const Options& options) {
         int dw = 0;
         int dh = 0;
         window->drawable_size(dw, dh);
+        // The UI lays out and hit-tests on the drawable from the first frame on, not on a guess.
+        engine.system<engine::UiSystem>().set_screen_size(
+            engine::Vec2(static_cast<float>(dw), static_cast<float>(dh)));
         engine::gfx::RendererOptions ro;
         ro.mesh_dir = (fs::path(o.assets_dir) / "meshes").string();
         if (!renderer->init(dw, dh, &error, ro)) {
             std::fprintf(stderr, "basebreaker: cannot start drawing (%s)\n", error.c_str());
             return kExitFailure;
         }
-        engine.set_app_services(std::make_unique<engine::sdl::SdlAppServices>(window.get(), "com.basebreaker.game"));
+        engine.set_app_services(
+            std::make_unique<engine::sdl::SdlAppServices>(window.get(), "com.basebreaker.game"));
+        // Without vsync nothing else holds the loop back: an idle menu would draw as fast as it can.
+        // A forced frame time is no real-time run, so it runs unpaced.
+        auto& pacer = engine.system<engine::FramePacer>();
+        pacer.set_display_rate(window->refresh_rate());
+        pacer.set_active(!window->vsync() && o.frame_time <= 0.0);
         std::string note;
         auto& audio = engine.system<engine::audio::AudioSystem>();
         audio.set_device(engine::audio::open_audio_output(48000, &note));
@@ -181,8 +197,8 @@ int run(const Options& options) {
     install_game(engine, o);
 
     std::string error;
+    // The engine has logged why already; saying it again would only repeat the line.
     if (!engine.load_scene_now(start_scene, &error)) {
-        std::fprintf(stderr, "basebreaker: %s\n", error.c_str());
         return kExitSceneLoad;
     }
     if (o.dump) {
@@ -195,7 +211,9 @@ int run(const Options& options) {
         ReplayHeader h;
         h.seed = seed;
         h.scene = start_scene;
-        h.autoplay = o.autoplay == AutoplayMode::Die ? "die" : o.autoplay == AutoplayMode::Complete ? "complete" : "";
+        h.autoplay = o.autoplay == AutoplayMode::Die        ? "die"
+                     : o.autoplay == AutoplayMode::Complete ? "complete"
+                                                            : "";
         h.ads_play_through = o.ads_play_through;
         if (!recorder.open(o.record, h, &error)) {
             std::fprintf(stderr, "basebreaker: %s\n", error.c_str());
@@ -215,6 +233,13 @@ int run(const Options& options) {
 #if BB_HAVE_WINDOW
         if (window) {
             window->pump_events(engine);
+            int w = 0;
+            int h = 0;
+            window->drawable_size(w, h);
+            if (w > 0 && h > 0) {
+                engine.system<engine::UiSystem>().set_screen_size(
+                    engine::Vec2(static_cast<float>(w), static_cast<float>(h)));
+            }
         }
 #endif
         if (autoplay) {
@@ -245,9 +270,11 @@ int run(const Options& options) {
         float dt = kHeadlessDt;
         if (!o.replay.empty()) {
             dt = replay.frame(replay_frame)->dt;
+        } else if (o.frame_time > 0.0) {
+            dt = static_cast<float>(o.frame_time);
         } else if (windowed) {
             auto now = std::chrono::steady_clock::now();
-            dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
+            dt = std::min(kMaxFrameTime, std::chrono::duration<float>(now - last).count());
             last = now;
         }
         engine.step(dt);
@@ -273,6 +300,7 @@ int run(const Options& options) {
                 renderer->screenshot(o.screenshot);
             }
             window->swap();
+            engine.system<engine::FramePacer>().wait();
         }
 #endif
     }
@@ -294,8 +322,8 @@ int run(const Options& options) {
                 level_state(engine).c_str(), static_cast<long long>(frames), engine.time().game_time);
     if (autoplay) {
         const bool done = autoplay->outcome() == Autoplay::Outcome::Complete;
-        std::printf("autoplay: %s, %d death(s), %d revive(s)%s\n", done ? "level completed" : "level NOT completed",
-                    autoplay->deaths(), autoplay->revives(),
+        std::printf("autoplay: %s, %d death(s), %d revive(s)%s\n",
+                    done ? "level completed" : "level NOT completed", autoplay->deaths(), autoplay->revives(),
                     autoplay->failure().empty() ? "" : (" (" + autoplay->failure() + ")").c_str());
         return done ? kExitOk : kExitFailure;
     }

@@ -1,6 +1,7 @@
 // The game's wiring into the engine for the executable.
 #include "app/game_hooks.h"
 
+#include "engine/ui/back_stack.h"
 #include "engine/ui/navigation.h"
 #include "game/ads/ad_system.h"
 #include "game/session/game_manager.h"
@@ -17,7 +18,9 @@ platform::ads::AdOverlay* shown_ad(engine::Engine& engine) {
 // Desktop convention: leaving the window mid-level pauses it (the player can turn this off).
 constexpr const char* kPauseOnFocusLoss = "PauseOnFocusLoss";
 
-bool shown(const engine::Ref<engine::SceneObject>& r) { return r && r->active_in_scene(); }
+bool shown(const engine::Ref<engine::SceneObject>& r) {
+    return r && r->active_in_scene();
+}
 
 } // namespace
 
@@ -33,7 +36,8 @@ void install_game(engine::Engine& engine, const Options& options) {
         return !shown_ad(engine) && (engine.scene_name() != "Gameplay" || engine.time_scale() < 0.5f);
     });
     engine.add_focus_listener([&engine](bool focused) {
-        if (focused || engine.prefs().get_int(kPauseOnFocusLoss, 1) == 0 || engine.scene_name() != "Gameplay") {
+        if (focused || engine.prefs().get_int(kPauseOnFocusLoss, 1) == 0 ||
+            engine.scene_name() != "Gameplay") {
             return;
         }
         auto* gm = game::GameManager::instance.get();
@@ -50,22 +54,27 @@ void handle_desktop_keys(engine::Engine& engine) {
     const engine::Input& in = engine.input();
     // A shown ad closes from the keyboard or a gamepad too, once its close control is on.
     if (auto* ad = shown_ad(engine)) {
-        if (in.key_down("escape") || in.key_down("return") || in.key_down("joystick button 0")) {
+        if (in.key_down("escape") || in.key_down("return") || in.key_down("joystick button 0") ||
+            in.key_down("joystick button 1")) {
             ad->close();
         }
         return;
     }
-    if (!in.key_down("escape") || engine.scene_name() != "Gameplay") {
+    auto& back = engine.system<engine::BackStack>();
+    const bool in_level = engine.scene_name() == "Gameplay";
+    // The pad's B is Back wherever a panel or a menu is up; on the bare level it stays the pickup.
+    const bool pad_back = in.key_down("joystick button 1") && (!in_level || back.panel_shown());
+    if (in.key_down("escape") || pad_back) {
+        back.back();
         return;
     }
-    auto* gm = game::GameManager::instance.get();
-    if (!gm || shown(gm->FailPanel) || shown(gm->CompletePanel) || shown(gm->ObjectivePanel)) {
-        return;
-    }
-    if (shown(gm->PausePanel)) {
-        gm->GameResume();
-    } else if (engine.time_scale() >= 0.5f) {
-        gm->GamePause();
+    // P and Start toggle the pause: they pause the bare level and close the pause panel, nothing else.
+    if (in_level && (in.key_down("p") || in.key_down("joystick button 7"))) {
+        auto* gm = game::GameManager::instance.get();
+        engine::SceneObject* top = back.top_panel();
+        if (!top || (gm && top == gm->PausePanel.get())) {
+            back.back();
+        }
     }
 }
 

@@ -24,9 +24,15 @@ float approach(float value, float target, float dt) {
 }
 } // namespace
 
-bool Input::key(std::string_view name) const { return held_.count(std::string(name)) > 0; }
-bool Input::key_down(std::string_view name) const { return pressed_.count(std::string(name)) > 0; }
-bool Input::key_up(std::string_view name) const { return released_.count(std::string(name)) > 0; }
+bool Input::key(std::string_view name) const {
+    return held_.count(std::string(name)) > 0;
+}
+bool Input::key_down(std::string_view name) const {
+    return pressed_.count(std::string(name)) > 0;
+}
+bool Input::key_up(std::string_view name) const {
+    return released_.count(std::string(name)) > 0;
+}
 
 float Input::target(std::string_view axis) const {
     float keys = 0.0f;
@@ -74,6 +80,7 @@ std::vector<std::string> Input::held_keys() const {
 void Input::begin_frame() {
     pressed_.clear();
     released_.clear();
+    changes_.clear();
     mouse_delta_ = Vec2(0.0f);
 }
 
@@ -87,22 +94,31 @@ void Input::set_key(const std::string& name, bool down) {
     }
 }
 
-void Input::add_mouse_motion(float dx, float dy) { mouse_delta_ += Vec2(dx, dy); }
+void Input::add_mouse_motion(float dx, float dy) {
+    mouse_delta_ += Vec2(dx, dy);
+}
 
 void Input::set_pointer(int id, Vec2 position, bool down) {
     for (auto& p : pointers_) {
         if (p.id == id) {
+            if (p.down != down) {
+                changes_.push_back({id, position, down});
+            }
             p.position = position;
             p.down = down;
             return;
         }
     }
+    if (down) {
+        changes_.push_back({id, position, down});
+    }
     pointers_.push_back({id, position, down});
 }
 
 void Input::remove_pointer(int id) {
-    pointers_.erase(std::remove_if(pointers_.begin(), pointers_.end(), [id](const Pointer& p) { return p.id == id; }),
-                    pointers_.end());
+    pointers_.erase(
+        std::remove_if(pointers_.begin(), pointers_.end(), [id](const Pointer& p) { return p.id == id; }),
+        pointers_.end());
 }
 
 void Input::update_axes(float dt) {
@@ -120,6 +136,9 @@ void Input::clear() {
     held_.clear();
     stick_ = Vec2(0.0f);
     for (auto& p : pointers_) {
+        if (p.down) {
+            changes_.push_back({p.id, p.position, false});
+        }
         p.down = false;
     }
 }

@@ -37,6 +37,10 @@ public:
     float axis_raw(std::string_view name) const;
 
     const std::vector<Pointer>& pointers() const { return pointers_; }
+    // Every press and release of this frame in the order they came, each with where it happened, so
+    // a click shorter than a frame (a touchpad tap, a slow frame) still counts. pointers() holds
+    // where each pointer ended up.
+    const std::vector<Pointer>& pointer_changes() const { return changes_; }
     Vec2 mouse_position() const { return mouse_position_; }
     CursorLock cursor_lock() const { return cursor_lock_; }
     void set_cursor_lock(CursorLock mode) { cursor_lock_ = mode; }
@@ -51,6 +55,7 @@ public:
     Vec2 stick() const { return stick_; }
     // Every key held now, sorted (record and replay compare them).
     std::vector<std::string> held_keys() const;
+    // Moves pointer `id` (adding it when new); a change of `down` is also queued as a press or release.
     void set_pointer(int id, Vec2 position, bool down);
     void remove_pointer(int id);
     // Moves the smoothed axes toward their targets; called once a frame with the real frame time.
@@ -70,6 +75,7 @@ private:
     Vec2 mouse_position_{0.0f};
     Vec2 stick_{0.0f};
     std::vector<Pointer> pointers_;
+    std::vector<Pointer> changes_;
     CursorLock cursor_lock_ = CursorLock::None;
 };
 

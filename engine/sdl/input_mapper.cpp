@@ -132,7 +132,7 @@ std::vector<std::string> gamepad_button_names(int button) {
     case SDL_CONTROLLER_BUTTON_BACK:
         return {"joystick button 6"};
     case SDL_CONTROLLER_BUTTON_START:
-        return {"joystick button 7", "escape"};
+        return {"joystick button 7"};
     case SDL_CONTROLLER_BUTTON_LEFTSTICK:
         return {"joystick button 8"};
     case SDL_CONTROLLER_BUTTON_RIGHTSTICK:

@@ -19,7 +19,8 @@ namespace engine::sdl {
 std::string key_name(int32_t sdl_keycode);
 
 // The names a gamepad button stands for: "joystick button N", plus the key the game's actions use
-// for it (A "space", B "e", X "j", Y "q", Start "escape"; the d-pad the arrow keys).
+// for it (A "space", B "e", X "j", Y "q"; the d-pad the arrow keys). Start and B also act as pause
+// and Back through their own names.
 std::vector<std::string> gamepad_button_names(int sdl_button);
 
 class InputMapper {

@@ -56,6 +56,8 @@ public:
     void set_fullscreen(bool on);
     void toggle_fullscreen() { set_fullscreen(!fullscreen_); }
     bool vsync() const { return vsync_; }
+    // The refresh rate of the display the window is on, in Hz; 0 when the display does not say.
+    int refresh_rate() const;
 
     // Shows the frame drawn into framebuffer 0.
     void swap();

@@ -332,8 +332,13 @@ void UiSystem::on_input() {
 
     // Losing focus lets go of every input pointer; what was held is not clicked on the way out.
     bool focused = engine_.focused();
+    // This frame's presses and releases in order, then where each pointer ended up: a press and its
+    // release inside one frame make a click.
     std::vector<Input::Pointer> now(input.begin(), input.end());
-    for (const Input::Pointer& p : now) {
+    std::vector<Input::Pointer> events(engine_.input().pointer_changes().begin(),
+                                       engine_.input().pointer_changes().end());
+    events.insert(events.end(), now.begin(), now.end());
+    for (const Input::Pointer& p : events) {
         PointerState& s = state_for(p.id, false);
         Vec2 pos = from_input_position(p.position);
         if (s.filtered) {

@@ -206,7 +206,7 @@ TEST(GamepadButtons, MapToNumberedButtonsAndTheGamesKeys) {
         {SDL_CONTROLLER_BUTTON_B, {"joystick button 1", "e"}},
         {SDL_CONTROLLER_BUTTON_X, {"joystick button 2", "j"}},
         {SDL_CONTROLLER_BUTTON_Y, {"joystick button 3", "q"}},
-        {SDL_CONTROLLER_BUTTON_START, {"joystick button 7", "escape"}},
+        {SDL_CONTROLLER_BUTTON_START, {"joystick button 7"}},
         {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {"joystick button 4"}},
         {SDL_CONTROLLER_BUTTON_DPAD_LEFT, {"left"}},
         {SDL_CONTROLLER_BUTTON_INVALID, {}},
@@ -240,12 +240,12 @@ TEST_F(Mapping, TheLeftStickSteersTheAxesAndTheOtherSticksDoNot) {
 }
 
 TEST_F(Mapping, UnpluggingAPadReleasesWhatItHeld) {
-    frame({pad_button(4, SDL_CONTROLLER_BUTTON_START, true), pad_axis(4, SDL_CONTROLLER_AXIS_LEFTX, 32767)});
-    EXPECT_TRUE(input.key("escape"));
+    frame({pad_button(4, SDL_CONTROLLER_BUTTON_B, true), pad_axis(4, SDL_CONTROLLER_AXIS_LEFTX, 32767)});
+    EXPECT_TRUE(input.key("e"));
     frame({pad_removed(4)});
-    EXPECT_FALSE(input.key("escape"));
-    EXPECT_TRUE(input.key_up("escape"));
-    EXPECT_FALSE(input.key("joystick button 7"));
+    EXPECT_FALSE(input.key("e"));
+    EXPECT_TRUE(input.key_up("e"));
+    EXPECT_FALSE(input.key("joystick button 1"));
     frame({});
     EXPECT_FLOAT_EQ(input.axis_raw("Horizontal"), 0.0f);
     EXPECT_EQ(mapper.gamepads_seen(), 0u);
