@@ -1,9 +1,11 @@
 // The game's wiring into the engine for the executable.
 #include "app/game_hooks.h"
 
+#include "engine/core/component.h"
 #include "engine/ui/back_stack.h"
 #include "engine/ui/navigation.h"
 #include "game/ads/ad_system.h"
+#include "game/registration.h"
 #include "game/session/game_manager.h"
 
 namespace app {
@@ -25,6 +27,7 @@ bool shown(const engine::Ref<engine::SceneObject>& r) {
 } // namespace
 
 void install_game(engine::Engine& engine, const Options& options) {
+    game::register_all_components(engine::ComponentRegistry::get());
     // Nobody is there to press an ad's close control in a headless or scripted run: shown ads play
     // to their end (a rewarded one then pays out).
     if (options.ads_play_through) {

@@ -1,5 +1,5 @@
-// Where the executable plugs the game into the engine: hooks between platform and game code, the
-// headless ad policy, and what is drawn above the game's UI.
+// Where the executable plugs the game into the engine: the component classes scene files name, hooks
+// between platform and game code, the headless ad policy, and what is drawn above the game's UI.
 #pragma once
 
 #include "app/options.h"
@@ -10,7 +10,8 @@
 
 namespace app {
 
-// Called once after the engine is set up and before the first scene loads.
+// Called once after the engine is set up and before the first scene loads; registers every component
+// class the scenes name.
 void install_game(engine::Engine& engine, const Options& options);
 // Desktop keys that have no on-screen control of their own: Escape and the pad's B are Back (the
 // panel on top closes; the bare level pauses, the menu asks before quitting), P and Start toggle pause;

@@ -36,14 +36,12 @@ public:
     }
     void on_frame() override { w.tick(engine().time().delta); }
 };
-BB_REGISTER_COMPONENT(Ticker)
 
 class Waiter : public engine::Component {
     BB_COMPONENT(Waiter)
 public:
     engine::Routine long_wait() { co_await engine::wait(1e9); }
 };
-BB_REGISTER_COMPONENT(Waiter)
 
 void BM_FrameDispatch(benchmark::State& state) {
     engine::set_log_to_stderr(false);

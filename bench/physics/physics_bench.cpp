@@ -135,14 +135,12 @@ public:
     Structure v;
     engine::Collider* walker = nullptr;
 };
-BB_REGISTER_COMPONENT(BenchStructure)
 
 class BenchEffect : public engine::Component {
     BB_COMPONENT(BenchEffect)
 public:
     void on_trigger_enter(engine::Collider&) override { ++g_effect_entries; }
 };
-BB_REGISTER_COMPONENT(BenchEffect)
 
 class BenchDriver : public engine::Component {
     BB_COMPONENT(BenchDriver)
@@ -165,7 +163,6 @@ public:
     int frame = 0;
     std::deque<std::pair<int, engine::SceneObject*>> alive;
 };
-BB_REGISTER_COMPONENT(BenchDriver)
 
 } // namespace bench_physics
 

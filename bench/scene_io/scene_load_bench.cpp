@@ -32,7 +32,6 @@ public:
     engine::Ref<engine::SceneObject> Base;
     bool Active = true;
 };
-BB_REGISTER_COMPONENT(Part)
 
 class Marker : public engine::Component {
     BB_COMPONENT(Marker)
@@ -40,7 +39,6 @@ public:
     void visit(engine::FieldVisitor& v) override { v.field("Colour", Colour); }
     engine::Color Colour{};
 };
-BB_REGISTER_COMPONENT(Marker)
 
 constexpr int kRoots = 200;
 constexpr int kPerRoot = 100; // the root and 99 parts: 20,000 objects
@@ -134,6 +132,8 @@ private:
 int main(int argc, char** argv) {
     using namespace bench_scene_io;
     engine::set_log_to_stderr(false);
+    engine::ComponentRegistry::get().add<Part>();
+    engine::ComponentRegistry::get().add<Marker>();
     const std::string text = generate();
     scene_path() =
         (std::filesystem::temp_directory_path() / ("bb_scene_bench_" + std::to_string(getpid()) + ".json"))

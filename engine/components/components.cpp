@@ -55,8 +55,6 @@ std::vector<AudioSource::Start> AudioSource::take_starts() {
     return out;
 }
 
-BB_REGISTER_COMPONENT(AudioSource)
-
 // [Animator]
 
 void Animator::visit(FieldVisitor& v) {
@@ -116,8 +114,6 @@ float Animator::get_float(const std::string& name) const {
     return 0.0f;
 }
 
-BB_REGISTER_COMPONENT(Animator)
-
 // [ParticleSystem]
 
 void ParticleSystem::visit(FieldVisitor& v) {
@@ -168,8 +164,6 @@ void ParticleSystem::stop(bool with_children) {
     }
 }
 
-BB_REGISTER_COMPONENT(ParticleSystem)
-
 // [Renderer]
 
 void Renderer::visit(FieldVisitor& v) {
@@ -180,11 +174,7 @@ void Renderer::visit(FieldVisitor& v) {
     v.field("castShadows", cast_shadows);
 }
 
-BB_REGISTER_COMPONENT(Renderer)
-
 void MeshHolder::visit(FieldVisitor& v) { v.field("mesh", mesh); }
-
-BB_REGISTER_COMPONENT(MeshHolder)
 
 // [Camera]
 
@@ -223,8 +213,6 @@ Camera* Camera::main() {
     return nullptr;
 }
 
-BB_REGISTER_COMPONENT(Camera)
-
 // [AudioListener]
 
 namespace {
@@ -249,7 +237,5 @@ void AudioListener::on_disabled() {
     auto& l = listeners();
     l.erase(std::remove(l.begin(), l.end(), this), l.end());
 }
-
-BB_REGISTER_COMPONENT(AudioListener)
 
 } // namespace engine

@@ -94,7 +94,12 @@ ComponentRegistry& ComponentRegistry::get() {
     return registry;
 }
 
-void ComponentRegistry::add(const ComponentType* type) { types_[type->name] = type; }
+void ComponentRegistry::add(const ComponentType* type) {
+    auto [it, added] = types_.emplace(type->name, type);
+    if (!added && it->second != type) {
+        log_error("components: two classes registered as '" + type->name + "'; scene files get the first");
+    }
+}
 
 const ComponentType* ComponentRegistry::find(std::string_view name) const {
     auto it = types_.find(std::string(name));

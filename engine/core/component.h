@@ -49,20 +49,23 @@ struct ComponentType {
     MethodTable methods;
 };
 
-// Every component class registered by BB_REGISTER_COMPONENT, by type name.
+// The component classes scene files may name, by their file names. Each library lists its classes in
+// one registration function (`register_world_components` and the like); programs and test worlds call
+// those before loading a scene, so a class is known by name exactly when its library is linked and
+// registered, however the linker treats the archive.
 class ComponentRegistry {
 public:
     static ComponentRegistry& get();
+    // Makes T known under its file name. Registering a class again changes nothing; another class
+    // under a name already taken is refused with an error line.
+    template <class T> void add() { add(&T::static_type()); }
     void add(const ComponentType* type);
     const ComponentType* find(std::string_view name) const;
+    // Every registered class, by name.
     std::vector<const ComponentType*> all() const;
 
 private:
     std::unordered_map<std::string, const ComponentType*> types_;
-};
-
-struct ComponentRegistrar {
-    explicit ComponentRegistrar(const ComponentType& (*type)()) { ComponentRegistry::get().add(&type()); }
 };
 
 class Component : public Object {
@@ -209,19 +212,21 @@ template <class T> ComponentType make_component_type(const char* name) {
 
 } // namespace engine
 
-// Inside a component class: its type record. Pair with BB_REGISTER_COMPONENT in the .cpp.
-#define BB_COMPONENT(T)                                                                                  \
-public:                                                                                                   \
-    static const ::engine::ComponentType& static_type();                                                  \
-    const ::engine::ComponentType& type() const override { return static_type(); }                       \
-    static constexpr const char* type_name_static() { return #T; }                                        \
-                                                                                                          \
-private:
+// Inside a component class: its type record, under the class's own name in scene files.
+#define BB_COMPONENT(T) BB_COMPONENT_NAMED(T, #T)
 
-// In the class's .cpp, inside its namespace: defines the type record and registers it by name.
-#define BB_REGISTER_COMPONENT(T)                                                                         \
-    const ::engine::ComponentType& T::static_type() {                                                     \
-        static const ::engine::ComponentType type = ::engine::make_component_type<T>(#T);                 \
-        return type;                                                                                      \
-    }                                                                                                     \
-    static const ::engine::ComponentRegistrar bb_registrar_##T(&T::static_type);
+// The same for a class whose scene files know it by another name (`file_name`, a string literal).
+#define BB_COMPONENT_NAMED(T, file_name)                                                                     \
+public:                                                                                                      \
+    static const ::engine::ComponentType& static_type() {                                                    \
+        static const ::engine::ComponentType type = ::engine::make_component_type<T>(file_name);             \
+        return type;                                                                                         \
+    }                                                                                                        \
+    const ::engine::ComponentType& type() const override {                                                   \
+        return static_type();                                                                                \
+    }                                                                                                        \
+    static constexpr const char* type_name_static() {                                                        \
+        return file_name;                                                                                    \
+    }                                                                                                        \
+                                                                                                             \
+private:

@@ -216,6 +216,4 @@ MoveFlags CharacterController::move(const Vec3& delta) {
     return flags;
 }
 
-BB_REGISTER_COMPONENT(CharacterController)
-
 } // namespace engine

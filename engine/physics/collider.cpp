@@ -73,8 +73,6 @@ void BoxCollider::visit(FieldVisitor& v) {
     v.field("size", size_);
 }
 
-BB_REGISTER_COMPONENT(BoxCollider)
-
 // [SphereCollider]
 
 void SphereCollider::set_radius(float r) {
@@ -86,8 +84,6 @@ void SphereCollider::visit(FieldVisitor& v) {
     Collider::visit(v);
     v.field("radius", radius_);
 }
-
-BB_REGISTER_COMPONENT(SphereCollider)
 
 // [CapsuleCollider]
 
@@ -106,7 +102,5 @@ void CapsuleCollider::visit(FieldVisitor& v) {
     v.field("radius", radius_);
     v.field("height", height_);
 }
-
-BB_REGISTER_COMPONENT(CapsuleCollider)
 
 } // namespace engine

@@ -157,6 +157,4 @@ bool RigidBody::attached() const {
     return in && in->rigid_of(*this) != nullptr;
 }
 
-BB_REGISTER_COMPONENT(RigidBody)
-
 } // namespace engine

@@ -10,8 +10,6 @@
 
 namespace engine {
 
-BB_REGISTER_COMPONENT(Button)
-
 namespace {
 const char* const kArgumentNames[] = {"None", "Text", "Number", "Self"};
 

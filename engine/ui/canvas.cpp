@@ -9,8 +9,6 @@
 
 namespace engine {
 
-BB_REGISTER_COMPONENT(Canvas)
-
 namespace {
 const char* const kScaleModeNames[] = {"ConstantPixelSize", "ScaleWithScreenSize"};
 

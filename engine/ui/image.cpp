@@ -6,8 +6,6 @@
 
 namespace engine {
 
-BB_REGISTER_COMPONENT(Image)
-
 namespace {
 const char* const kFillMethodNames[] = {"None", "Horizontal", "Vertical", "Radial360"};
 

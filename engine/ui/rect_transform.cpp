@@ -8,8 +8,6 @@
 
 namespace engine {
 
-BB_REGISTER_COMPONENT(RectTransform)
-
 void RectTransform::visit(FieldVisitor& v) {
     v.field("anchorMin", anchor_min);
     v.field("anchorMax", anchor_max);

@@ -11,8 +11,6 @@
 
 namespace engine {
 
-BB_REGISTER_COMPONENT(Slider)
-
 namespace {
 const char* const kDirectionNames[] = {"LeftToRight", "RightToLeft", "BottomToTop", "TopToBottom"};
 } // namespace

@@ -3,8 +3,6 @@
 
 namespace engine {
 
-BB_REGISTER_COMPONENT(Text)
-
 namespace {
 const char* const kAlignmentNames[] = {"UpperLeft",  "UpperCenter",  "UpperRight",
                                        "MiddleLeft", "MiddleCenter", "MiddleRight",

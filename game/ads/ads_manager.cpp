@@ -13,8 +13,6 @@
 
 namespace game {
 
-BB_REGISTER_COMPONENT(AdsManager)
-
 engine::Ref<AdsManager> AdsManager::instance;
 
 namespace {

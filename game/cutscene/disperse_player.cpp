@@ -6,8 +6,6 @@
 
 namespace game {
 
-BB_REGISTER_COMPONENT(DispersePlayer)
-
 namespace {
 
 using FOM = DispersePlayer::FOM;

@@ -6,8 +6,6 @@
 
 namespace game {
 
-BB_REGISTER_COMPONENT(EndStartCutscene)
-
 namespace {
 
 constexpr float kFadeWait = 1.0f;

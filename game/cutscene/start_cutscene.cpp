@@ -12,8 +12,6 @@
 
 namespace game {
 
-BB_REGISTER_COMPONENT(StartCutscene)
-
 namespace {
 
 using FOM = StartCutscene::FOM;

@@ -195,6 +195,4 @@ void Timeline::place_camera(double t) {
     }
 }
 
-BB_REGISTER_COMPONENT(Timeline)
-
 } // namespace game

@@ -253,6 +253,4 @@ void TW_Regular::CharIndexPlus() {
     сharIndex = std::min(сharIndex + std::max(1, IndexIncrement), end);
 }
 
-BB_REGISTER_COMPONENT(TW_Regular)
-
 } // namespace game

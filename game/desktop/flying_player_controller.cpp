@@ -44,6 +44,4 @@ void FlyingPlayerController::on_frame() {
     mover->move(object()->rotation() * local);
 }
 
-BB_REGISTER_COMPONENT(FlyingPlayerController)
-
 } // namespace game

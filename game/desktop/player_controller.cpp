@@ -66,6 +66,4 @@ void PlayerController::on_trigger_leave(engine::Collider& other) {
     }
 }
 
-BB_REGISTER_COMPONENT(PlayerController)
-
 } // namespace game

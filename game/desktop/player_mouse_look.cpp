@@ -92,6 +92,4 @@ void PlayerMouseLook::on_frame() {
     }
 }
 
-BB_REGISTER_COMPONENT(PlayerMouseLook)
-
 } // namespace game

@@ -37,6 +37,4 @@ void WASD::on_frame() {
     }
 }
 
-BB_REGISTER_COMPONENT(WASD)
-
 } // namespace game

@@ -10,8 +10,6 @@
 
 namespace game {
 
-BB_REGISTER_COMPONENT(DragWindow)
-
 void DragWindow::visit(engine::FieldVisitor& v) {
     v.field("dragRectTransform", dragRectTransform);
     v.field("canvas", canvas);

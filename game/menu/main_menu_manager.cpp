@@ -12,8 +12,6 @@
 
 namespace game {
 
-BB_REGISTER_COMPONENT(MainMenu_Manager)
-
 using engine::Need;
 
 namespace {

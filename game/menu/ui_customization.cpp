@@ -14,8 +14,6 @@
 
 namespace game {
 
-BB_REGISTER_COMPONENT(UICustomization)
-
 using engine::Color;
 using engine::Need;
 using engine::RectTransform;

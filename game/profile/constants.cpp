@@ -9,8 +9,6 @@
 
 namespace game {
 
-BB_REGISTER_COMPONENT(Constants)
-
 namespace {
 
 // Outside a running engine there is no store: reads yield their defaults and writes are dropped.

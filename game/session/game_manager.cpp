@@ -18,8 +18,6 @@
 
 namespace game {
 
-BB_REGISTER_COMPONENT(GameManager)
-
 namespace {
 
 constexpr float kFrozen = 0.001f;

@@ -9,6 +9,4 @@ void DisAbleTrees::on_first_frame() {
     object()->set_active(false);
 }
 
-BB_REGISTER_COMPONENT(DisAbleTrees)
-
 } // namespace game

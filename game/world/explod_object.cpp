@@ -159,6 +159,4 @@ void ExplodObject::Demolish() {
     }
 }
 
-BB_REGISTER_COMPONENT(ExplodObject)
-
 } // namespace game

@@ -69,6 +69,4 @@ void HealthPicker::on_trigger_leave(engine::Collider& other) {
     }
 }
 
-BB_REGISTER_COMPONENT(HealthPicker)
-
 } // namespace game

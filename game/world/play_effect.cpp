@@ -13,6 +13,4 @@ void PlayEffect::on_created() {
     }
 }
 
-BB_REGISTER_COMPONENT(PlayEffect)
-
 } // namespace game

@@ -83,6 +83,4 @@ void RedZone::on_trigger_leave(engine::Collider& other) {
     }
 }
 
-BB_REGISTER_COMPONENT(RedZone)
-
 } // namespace game

@@ -17,6 +17,4 @@ void SoundManager::on_first_frame() {
     source->volume = static_cast<float>(pref::read_int(engine().prefs(), pref::MusicVolume));
 }
 
-BB_REGISTER_COMPONENT(SoundManager)
-
 } // namespace game

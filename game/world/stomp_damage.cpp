@@ -53,6 +53,4 @@ void StompDamage::on_trigger_enter(engine::Collider& other) {
     apply_power_hit(other, _ExplodObject);
 }
 
-BB_REGISTER_COMPONENT(StompDamage)
-
 } // namespace game

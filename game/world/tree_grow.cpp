@@ -26,6 +26,4 @@ void TreeGrow::Replace() {
     engine().remove(object());
 }
 
-BB_REGISTER_COMPONENT(TreeGrow)
-
 } // namespace game

@@ -40,6 +40,4 @@ void Zumo_DeactivateByTime::on_trigger_enter(engine::Collider& other) {
     apply_power_hit(other, _ExplodObject);
 }
 
-BB_REGISTER_COMPONENT(Zumo_DeactivateByTime)
-
 } // namespace game

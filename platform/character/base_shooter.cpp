@@ -103,6 +103,4 @@ void BaseShooter::on_frame() {
     prey_health->deal_damage(damage);
 }
 
-BB_REGISTER_COMPONENT(BaseShooter)
-
 } // namespace platform

@@ -87,6 +87,4 @@ void CharacterHealth::on_zero_health() {
     }
 }
 
-BB_REGISTER_COMPONENT(CharacterHealth)
-
 } // namespace platform

@@ -173,6 +173,4 @@ void CharacterMotor::die() {
     }
 }
 
-BB_REGISTER_COMPONENT(CharacterMotor)
-
 } // namespace platform

@@ -48,6 +48,4 @@ void HealthBar::on_late_frame() {
     }
 }
 
-BB_REGISTER_COMPONENT(HealthBar)
-
 } // namespace platform

@@ -148,6 +148,4 @@ void MeleeAttack::on_trigger_enter(engine::Collider& other) {
     }
 }
 
-BB_REGISTER_COMPONENT(MeleeAttack)
-
 } // namespace platform

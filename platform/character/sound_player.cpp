@@ -43,6 +43,4 @@ void SoundPlayer::play_on(engine::SceneObject& obj, const std::string& clip) {
     }
 }
 
-BB_REGISTER_COMPONENT(SoundPlayer)
-
 } // namespace platform

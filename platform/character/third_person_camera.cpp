@@ -119,6 +119,4 @@ void ThirdPersonCamera::on_late_frame() {
     placed_ = true;
 }
 
-BB_REGISTER_COMPONENT(ThirdPersonCamera)
-
 } // namespace platform

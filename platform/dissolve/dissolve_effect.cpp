@@ -275,6 +275,4 @@ void DissolveEffect::emit_particles(size_t k, TargetState& t) {
     engine().remove(copy, ps->lifetime + std::max(fade, 0.0f) + 0.5f);
 }
 
-BB_REGISTER_COMPONENT(DissolveEffect)
-
 } // namespace platform

@@ -206,6 +206,4 @@ void MeshFragmenter::on_late_frame() {
     }
 }
 
-BB_REGISTER_COMPONENT(MeshFragmenter)
-
 } // namespace platform

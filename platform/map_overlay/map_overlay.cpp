@@ -73,6 +73,4 @@ void MapOverlay::on_late_frame() {
     }
 }
 
-BB_REGISTER_COMPONENT(MapOverlay)
-
 } // namespace platform

@@ -50,7 +50,4 @@ void SpriteAnimator::apply() {
     }
 }
 
-BB_REGISTER_COMPONENT(ButtonSpriteAnimator)
-BB_REGISTER_COMPONENT(JoystickSpriteAnimator)
-
 } // namespace platform

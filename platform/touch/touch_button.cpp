@@ -119,6 +119,4 @@ void TouchButton::show_held() {
     }
 }
 
-BB_REGISTER_COMPONENT(TouchButton)
-
 } // namespace platform

@@ -102,6 +102,4 @@ void TouchJoystick::show_held(bool held) {
     }
 }
 
-BB_REGISTER_COMPONENT(TouchJoystick)
-
 } // namespace platform

@@ -1,7 +1,9 @@
 // Fuzz target: scene files. Any text either loads or is refused with one message and nothing left
 // behind; what loads is written back and loads again to the same scene, and survives a few frames.
+#include "engine/core/component.h"
 #include "engine/core/log.h"
 #include "engine/scene_io/scene_io.h"
+#include "game/registration.h"
 #include "tests/fuzz/fuzz_targets.h"
 
 #include <algorithm>
@@ -83,11 +85,12 @@ bool same_rotations(const std::vector<engine::Quat>& a, const std::vector<engine
 } // namespace
 
 void scene_text(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
+    static const bool ready = [] {
         engine::set_log_to_stderr(false);
+        game::register_all_components(engine::ComponentRegistry::get());
         return true;
     }();
-    (void)quiet;
+    (void)ready;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     std::string written;

@@ -1,6 +1,8 @@
 // Bad data: every scene and template under assets/ loads with every component class linked, and a table of
 // broken copies of the real files each stops the real executable with its exact message and exit code 3.
+#include "engine/core/component.h"
 #include "engine/scene_io/scene_io.h"
+#include "game/registration.h"
 #include "game_run.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 TEST(Assets, EverySceneAndTemplateLoads) {
+    game::register_all_components(engine::ComponentRegistry::get());
     for (const char* scene : {"Splash", "MainMenu", "Gameplay"}) {
         EXPECT_TRUE(fs::exists(fs::path(BB_ASSETS_DIR) / "scenes" / (std::string(scene) + ".json"))) << scene;
     }

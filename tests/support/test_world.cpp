@@ -1,11 +1,14 @@
 // TestWorld implementation.
 #include "test_world.h"
 
+#include "engine/core/component.h"
+
 #include <algorithm>
 
 namespace testing_support {
 
 TestWorld::TestWorld(float fps) : engine_(std::make_unique<engine::Engine>()), dt_(1.0f / fps) {
+    register_layer_components(engine::ComponentRegistry::get());
     sink_ = engine::attach_log_sink([this](engine::LogLevel level, std::string_view line) {
         lines_.emplace_back(line);
         if (level == engine::LogLevel::Error) {

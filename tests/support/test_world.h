@@ -1,4 +1,5 @@
-// TestWorld: a fresh engine per test, frames stepped at a fixed rate, log lines captured.
+// TestWorld: a fresh engine per test, frames stepped at a fixed rate, log lines captured, and the
+// component classes of the test's layer registered.
 #pragma once
 
 #include "engine/core/engine.h"
@@ -9,7 +10,16 @@
 #include <string_view>
 #include <vector>
 
+namespace engine {
+class ComponentRegistry;
+}
+
 namespace testing_support {
+
+// Registers the component classes of the layer this harness library serves (bb_testworld: the engine;
+// bb_testworld_platform: and the platform stand-ins; bb_testworld_game: everything). Every TestWorld
+// calls it; a test that loads files without a TestWorld calls it itself.
+void register_layer_components(engine::ComponentRegistry& registry);
 
 class TestWorld {
 public:

@@ -10,10 +10,6 @@ using engine::Ref;
 using engine::SceneObject;
 using testing_support::TestWorld;
 
-namespace core_tests {
-BB_REGISTER_COMPONENT(Recorder)
-}
-
 namespace {
 
 class Lifecycle : public ::testing::Test {
@@ -119,7 +115,6 @@ public:
         engine().remove(object());
     }
 };
-BB_REGISTER_COMPONENT(Remover)
 
 TEST_F(Lifecycle, RemovingDuringIterationIsSafe) {
     std::vector<Remover*> removers;

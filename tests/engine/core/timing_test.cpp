@@ -43,7 +43,6 @@ public:
         throw std::runtime_error("boom");
     }
 };
-BB_REGISTER_COMPONENT(Sequencer)
 
 TEST(Timing, WaitOfSevenTenthsAtSixtyFpsEndsOnFrameFortyTwo) {
     TestWorld world(60.0f);
@@ -189,7 +188,6 @@ public:
     int steps = 0;
     void on_physics_step() override { ++steps; }
 };
-BB_REGISTER_COMPONENT(Stepper)
 
 TEST(Timing, FixedStepsFollowScaledTime) {
     TestWorld world(100.0f);

@@ -20,7 +20,6 @@ class SwitchOffOnEnter : public engine::Component {
 public:
     void on_trigger_enter(engine::Collider& other) override { other.object()->set_active(false); }
 };
-BB_REGISTER_COMPONENT(SwitchOffOnEnter)
 
 } // namespace physics_tests
 

@@ -1,11 +1,31 @@
 // The scene-file test components and the temporary asset folder.
 #include "fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <fstream>
 #include <unistd.h>
 
 namespace scene_io_tests {
+
+namespace {
+
+// The test files name these classes, so they join the registry before the first test.
+class FixtureComponents : public ::testing::Environment {
+public:
+    void SetUp() override {
+        auto& registry = engine::ComponentRegistry::get();
+        registry.add<Probe>();
+        registry.add<Beeper>();
+        registry.add<Needy>();
+        registry.add<Spawner>();
+    }
+};
+
+::testing::Environment* const fixture_components = ::testing::AddGlobalTestEnvironment(new FixtureComponents);
+
+} // namespace
 
 std::vector<std::string>& journal() {
     static std::vector<std::string> j;
@@ -32,11 +52,6 @@ void Probe::visit(engine::FieldVisitor& v) {
     v.field("Any", Any);
     v.field("Targets", Targets);
 }
-
-BB_REGISTER_COMPONENT(Probe)
-BB_REGISTER_COMPONENT(Beeper)
-BB_REGISTER_COMPONENT(Needy)
-BB_REGISTER_COMPONENT(Spawner)
 
 TempAssets::TempAssets() {
     static std::atomic<int> counter{0};

@@ -3,8 +3,20 @@
 
 namespace ui_tests {
 
-BB_REGISTER_COMPONENT(Listener)
-BB_REGISTER_COMPONENT(Probe)
+namespace {
+
+// The scene-file tests name these classes, so they join the registry before the first test.
+class FixtureComponents : public ::testing::Environment {
+public:
+    void SetUp() override {
+        engine::ComponentRegistry::get().add<Listener>();
+        engine::ComponentRegistry::get().add<Probe>();
+    }
+};
+
+::testing::Environment* const fixture_components = ::testing::AddGlobalTestEnvironment(new FixtureComponents);
+
+} // namespace
 
 void Listener::methods(engine::MethodTable& m) {
     m.add("Ping", &Listener::Ping);

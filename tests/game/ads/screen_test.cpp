@@ -16,8 +16,6 @@ public:
     int presses = 0;
 };
 
-BB_REGISTER_COMPONENT(PressCounter)
-
 class AdsScreen : public AdsFixture {
 protected:
     // A button over the whole screen, in the running scene.

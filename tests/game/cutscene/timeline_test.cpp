@@ -41,7 +41,6 @@ private:
         g_calls.push_back({object()->name(), method, engine().time().game_time});
     }
 };
-BB_REGISTER_COMPONENT(EventSink)
 
 class TimelineTest : public ::testing::Test {
 protected:

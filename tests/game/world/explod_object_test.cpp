@@ -37,7 +37,6 @@ public:
         journal.push_back(line);
     }
 };
-BB_REGISTER_COMPONENT(TagJournal)
 
 namespace {
 

@@ -25,7 +25,6 @@ public:
     float taken = 0.0f;
     bool hit_outside_scan = false;
 };
-BB_REGISTER_COMPONENT(Structure)
 
 namespace {
 

@@ -28,7 +28,6 @@ public:
         }
     }
 };
-BB_REGISTER_COMPONENT(Breaker)
 
 } // namespace fragmentation_tests
 

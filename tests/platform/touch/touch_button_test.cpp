@@ -19,7 +19,6 @@ public:
     void Stomp() { ++count; }
     static void methods(engine::MethodTable& m) { m.add("Stomp", &Presses::Stomp); }
 };
-BB_REGISTER_COMPONENT(Presses)
 
 namespace {
 
