@@ -18,16 +18,24 @@ namespace {
 
 // Its own pointer id, apart from the mouse, touches and the test helpers' scripted pointers.
 constexpr int kPointer = 900;
-// Frames between two taps, so a panel that opens has time to show its controls.
-constexpr int kTapCooldown = 20;
+// Real seconds between two taps, so a panel that opens has time to show its controls. The script
+// counts in seconds, not frames, so it plays the same at 4 fps and at 144.
+constexpr double kTapCooldown = 1.0 / 3.0;
+// Real seconds between two swings.
+constexpr double kSwingEvery = 1.0 / 3.0;
+// Slower than this (metres per game second) counts as standing still.
+constexpr float kStuckSpeed = 1.2f;
+// Game seconds stuck before stepping sideways, and how long the sidestep lasts.
+constexpr double kStuckSeconds = 2.0;
+constexpr double kSidestepSeconds = 1.4;
 // How close the creature walks to what it attacks.
 constexpr float kAttackReach = 4.5f;
 // Game seconds a base may take before the run counts as stuck.
 constexpr double kPhaseLimit = 900.0;
 // Frames the whole run may take, whatever the game does (a level normally ends in under 40,000).
 constexpr uint64_t kRunFrameLimit = 300000;
-// Frames the creature may stay hidden (intro, heal cutscenes, the final cutscene) in one stretch.
-constexpr uint64_t kHiddenFrameLimit = 20000;
+// Game seconds the creature may stay hidden (intro, heal cutscenes, the final cutscene) in one stretch.
+constexpr double kHiddenLimit = 330.0;
 
 void collect_buttons(engine::SceneObject& obj, std::vector<engine::Button*>& out) {
     if (!obj.active_in_scene()) {
@@ -41,13 +49,17 @@ void collect_buttons(engine::SceneObject& obj, std::vector<engine::Button*>& out
     }
 }
 
-bool active(const engine::Ref<engine::SceneObject>& r) { return r && r->active_in_scene(); }
+bool active(const engine::Ref<engine::SceneObject>& r) {
+    return r && r->active_in_scene();
+}
 
 bool base_destroyed(const game::GameManager& gm, int b) {
     return b == 0 ? gm.BaseOne : b == 1 ? gm.BaseTwo : gm.BaseThree;
 }
 
-const char* base_tag(int b) { return b == 0 ? "baseone" : b == 1 ? "basetwo" : "basethree"; }
+const char* base_tag(int b) {
+    return b == 0 ? "baseone" : b == 1 ? "basetwo" : "basethree";
+}
 
 } // namespace
 
@@ -79,17 +91,29 @@ void Autoplay::release(engine::Input& input) {
 }
 
 bool Autoplay::tap_object(engine::Engine& engine, engine::Input& input, engine::SceneObject* obj) {
-    if (!obj || !obj->active_in_scene() || tap_cooldown_ > 0 || pointer_down_) {
+    if (!obj || !obj->active_in_scene() || now_ < next_tap_ || pointer_down_) {
+        return false;
+    }
+    // A full-screen ad takes every press: a tap now would land on the ad, not on the button.
+    if (engine.clock_held()) {
         return false;
     }
     engine::Vec2 ui{0.0f};
     if (!engine::ui_testing::click_point(engine, *obj, ui)) {
         return false;
     }
-    const engine::Vec2 at = engine.system<engine::UiSystem>().to_input_position(ui);
-    input.set_pointer(kPointer, at, true);
+    // Nor is it a tap on the button when something else lies over that spot (a fade, a panel).
+    auto& system = engine.system<engine::UiSystem>();
+    bool reaches = false;
+    for (engine::SceneObject* o = system.hit_test(ui); o && !reaches; o = o->parent()) {
+        reaches = o == obj;
+    }
+    if (!reaches) {
+        return false;
+    }
+    input.set_pointer(kPointer, system.to_input_position(ui), true);
     pointer_down_ = true;
-    tap_cooldown_ = kTapCooldown;
+    next_tap_ = now_ + kTapCooldown;
     return true;
 }
 
@@ -101,7 +125,8 @@ bool Autoplay::tap_button(engine::Engine& engine, engine::Input& input, const st
     }
     for (auto* b : buttons) {
         const bool method_ok = method.empty() || b->click_handler.method == method;
-        const bool text_ok = text.empty() || (b->argument == engine::ButtonArgument::Text && b->text_argument == text);
+        const bool text_ok =
+            text.empty() || (b->argument == engine::ButtonArgument::Text && b->text_argument == text);
         if (method_ok && text_ok && b->interactable) {
             return tap_object(engine, input, b->object());
         }
@@ -130,10 +155,10 @@ void Autoplay::steer(engine::Input& input, engine::SceneObject& player, const en
     const engine::Vec3 right = glm::normalize(glm::cross(engine::Vec3(0.0f, 1.0f, 0.0f), fwd));
     engine::Vec2 stick(glm::dot(d, right), glm::dot(d, fwd));
     // A wall or a building in the way: step sideways for a moment.
-    if (stuck_frames_ > 120) {
+    if (stuck_for_ > kStuckSeconds) {
         stick = engine::Vec2(stick.y, -stick.x);
-        if (stuck_frames_ > 200) {
-            stuck_frames_ = 0;
+        if (stuck_for_ > kStuckSeconds + kSidestepSeconds) {
+            stuck_for_ = 0.0;
         }
     }
     input.set_stick(glm::normalize(stick));
@@ -143,9 +168,7 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
     if (outcome_ != Outcome::Running) {
         return;
     }
-    if (tap_cooldown_ > 0) {
-        --tap_cooldown_;
-    }
+    now_ = engine.time().real_time;
     if (engine.time().frame > kRunFrameLimit) {
         fail("the run took more than " + std::to_string(kRunFrameLimit) + " frames");
         return;
@@ -160,7 +183,7 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
 
     if (engine.scene_name() != scene_) {
         scene_ = engine.scene_name();
-        phase_frame_ = engine.time().frame;
+        phase_start_ = engine.time().game_time;
         if (scene_ == "MainMenu") {
             phase_ = Phase::Menu;
         } else if (scene_ == "Gameplay") {
@@ -216,7 +239,9 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
             milestone("died");
         }
         if (die_once_ && revives_ == 0 && active(gm->ReviveButton)) {
-            if (tap_object(engine, input, gm->ReviveButton.get())) {
+            // The button stays up while the ad loads and plays; a tap the ad took is tried again
+            // once it is gone, but the request is reported once.
+            if (tap_object(engine, input, gm->ReviveButton.get()) && phase_ != Phase::Reviving) {
                 milestone("asked for a revive");
                 phase_ = Phase::Reviving;
             }
@@ -224,7 +249,7 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
         }
         if (phase_ != Phase::Reviving && !(die_once_ && revives_ == 0)) {
             fail("the creature died");
-        } else if (phase_ != Phase::Reviving && !active(gm->ReviveButton) && tap_cooldown_ == 0) {
+        } else if (phase_ != Phase::Reviving && !active(gm->ReviveButton) && now_ >= next_tap_) {
             fail("died and no revive was offered");
         }
         return;
@@ -242,23 +267,25 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
     }
     if (!player || !player->active_in_scene() || !active(gm->PlayControl)) {
         // Intro, a heal cutscene or the final cutscene is running.
-        if (++hidden_frames_ > kHiddenFrameLimit) {
-            fail("the creature stayed hidden for " + std::to_string(kHiddenFrameLimit) + " frames");
+        if (hidden_since_ < 0.0) {
+            hidden_since_ = engine.time().game_time;
+        } else if (engine.time().game_time - hidden_since_ > kHiddenLimit) {
+            fail("the creature stayed hidden for " + std::to_string(static_cast<int>(kHiddenLimit)) + " s");
         }
         return;
     }
-    hidden_frames_ = 0;
+    hidden_since_ = -1.0;
     if (phase_ == Phase::Intro) {
         milestone("intro over, playing");
         phase_ = Phase::Play;
-        phase_frame_ = engine.time().frame;
+        phase_start_ = engine.time().game_time;
     }
     if (phase_ == Phase::Healing) {
         ++healed_;
         milestone("base " + std::to_string(current_base_ + 1) + " healed");
         ++current_base_;
         phase_ = Phase::Play;
-        phase_frame_ = engine.time().frame;
+        phase_start_ = engine.time().game_time;
     }
     if (current_base_ > 2) {
         // Waiting for the final cutscene: keep away from any defenders left.
@@ -284,7 +311,12 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
     }
 
     const engine::Vec3 pos = player->position();
-    stuck_frames_ = glm::length(pos - last_pos_) < 0.02f ? stuck_frames_ + 1 : 0;
+    // Speed, not distance per frame: a frame at 144 fps moves a seventh of one at 20.
+    const float dt = engine.time().delta;
+    if (dt > 0.0f) {
+        const bool still = glm::length(pos - last_pos_) < kStuckSpeed * dt;
+        stuck_for_ = still ? stuck_for_ + dt : 0.0;
+    }
     last_pos_ = pos;
 
     const int b = current_base_;
@@ -334,8 +366,9 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
         // Face it, then swing; powers whenever their buttons are back.
         steer(input, *player, target->position());
         input.set_stick(input.stick() * 0.15f);
-        if (++attack_timer_ % 20 == 0) {
+        if (now_ >= next_swing_) {
             input.set_key("j", true);
+            next_swing_ = now_ + kSwingEvery;
         }
     }
     auto ready = [&](const char* name) {
@@ -349,7 +382,7 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
     if (best < 10.0f && ready("ZavelButton")) {
         input.set_key("q", true);
     }
-    if (engine.time().frame - phase_frame_ > static_cast<uint64_t>(kPhaseLimit * 60.0)) {
+    if (engine.time().game_time - phase_start_ > kPhaseLimit) {
         fail("base " + std::to_string(b + 1) + " took too long");
     }
 }

@@ -128,6 +128,11 @@ int run(const Options& options) {
         seed = replay.header().seed;
         start_scene = replay.header().scene;
         o.ads_play_through = replay.header().ads_play_through;
+        // Recorded presses are screen pixels: the window opens at the recorded size.
+        if (replay.header().screen_width > 0 && o.width == 0) {
+            o.width = replay.header().screen_width;
+            o.height = replay.header().screen_height;
+        }
     }
     engine.random().seed(seed);
 
@@ -194,6 +199,24 @@ int run(const Options& options) {
         engine.system<engine::audio::AudioSystem>();
     }
 
+    auto& ui = engine.system<engine::UiSystem>();
+    if (!o.replay.empty() && replay.header().screen_width > 0) {
+        const engine::Vec2 recorded(static_cast<float>(replay.header().screen_width),
+                                    static_cast<float>(replay.header().screen_height));
+        if (!windowed) {
+            ui.set_screen_size(recorded);
+        } else if (ui.screen_size() != recorded) {
+            // The same press at other pixels would land on other buttons and the run would go its own way.
+            std::fprintf(stderr,
+                         "basebreaker: replay: %s was recorded on a %dx%d screen and this one is %dx%d; "
+                         "replay it with -s %dx%d (on a screen that scales the window, with --headless)\n",
+                         o.replay.c_str(), replay.header().screen_width, replay.header().screen_height,
+                         static_cast<int>(ui.screen_size().x), static_cast<int>(ui.screen_size().y),
+                         replay.header().screen_width, replay.header().screen_height);
+            return kExitBadArguments;
+        }
+    }
+
     install_game(engine, o);
 
     std::string error;
@@ -215,6 +238,8 @@ int run(const Options& options) {
                      : o.autoplay == AutoplayMode::Complete ? "complete"
                                                             : "";
         h.ads_play_through = o.ads_play_through;
+        h.screen_width = static_cast<int>(ui.screen_size().x);
+        h.screen_height = static_cast<int>(ui.screen_size().y);
         if (!recorder.open(o.record, h, &error)) {
             std::fprintf(stderr, "basebreaker: %s\n", error.c_str());
             return kExitBadArguments;

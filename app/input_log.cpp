@@ -62,7 +62,11 @@ bool InputRecorder::open(const std::string& path, const ReplayHeader& header, st
     }
     out_ << kMagic << " seed=" << header.seed << " scene=" << (header.scene.empty() ? "-" : header.scene)
          << " autoplay=" << (header.autoplay.empty() ? "-" : header.autoplay)
-         << " ads=" << (header.ads_play_through ? "through" : "manual") << "\n";
+         << " ads=" << (header.ads_play_through ? "through" : "manual");
+    if (header.screen_width > 0 && header.screen_height > 0) {
+        out_ << " screen=" << header.screen_width << "x" << header.screen_height;
+    }
+    out_ << "\n";
     return true;
 }
 
@@ -77,8 +81,8 @@ void InputRecorder::write(const InputFrame& f) {
         out_ << (i ? ";" : " ") << p.id << "," << f2s(p.position.x) << "," << f2s(p.position.y) << ","
              << (p.down ? 1 : 0);
     }
-    out_ << " | " << f2s(f.mouse_delta.x) << "," << f2s(f.mouse_delta.y) << "," << f2s(f.mouse_position.x) << ","
-         << f2s(f.mouse_position.y) << " | " << f2s(f.stick.x) << "," << f2s(f.stick.y) << "\n";
+    out_ << " | " << f2s(f.mouse_delta.x) << "," << f2s(f.mouse_delta.y) << "," << f2s(f.mouse_position.x)
+         << "," << f2s(f.mouse_position.y) << " | " << f2s(f.stick.x) << "," << f2s(f.stick.y) << "\n";
 }
 
 bool InputReplay::load(const std::string& path, std::string* error) {
@@ -120,6 +124,21 @@ bool InputReplay::load(const std::string& path, std::string* error) {
             header_.autoplay = v;
         } else if (k == "ads") {
             header_.ads_play_through = v == "through";
+        } else if (k == "screen") {
+            const size_t x = v.find('x');
+            int w = 0;
+            int h = 0;
+            try {
+                w = x == std::string::npos ? 0 : std::stoi(v.substr(0, x));
+                h = x == std::string::npos ? 0 : std::stoi(v.substr(x + 1));
+            } catch (...) {
+                w = h = 0;
+            }
+            if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+                return fail(1, "bad screen size '" + v + "' (WIDTHxHEIGHT)");
+            }
+            header_.screen_width = w;
+            header_.screen_height = h;
         }
     }
     int n = 1;
@@ -173,7 +192,9 @@ InputFrame capture_input(const engine::Input& input, float dt) {
     InputFrame f;
     f.dt = dt;
     f.keys = input.held_keys();
-    f.pointers = input.pointers();
+    // Changes first: replayed in order they make the same presses, a click inside one frame included.
+    f.pointers = input.pointer_changes();
+    f.pointers.insert(f.pointers.end(), input.pointers().begin(), input.pointers().end());
     f.mouse_delta = {input.axis("Mouse X"), input.axis("Mouse Y")};
     f.mouse_position = input.mouse_position();
     f.stick = input.stick();
@@ -192,7 +213,8 @@ void apply_input(engine::Input& input, const InputFrame& f, std::vector<std::str
     held = f.keys;
     std::vector<int> gone;
     for (const auto& p : input.pointers()) {
-        bool kept = std::any_of(f.pointers.begin(), f.pointers.end(), [&](const auto& q) { return q.id == p.id; });
+        const bool kept =
+            std::any_of(f.pointers.begin(), f.pointers.end(), [&](const auto& q) { return q.id == p.id; });
         if (!kept) {
             gone.push_back(p.id);
         }

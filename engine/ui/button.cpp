@@ -2,6 +2,7 @@
 #include "engine/ui/button.h"
 
 #include "engine/ui/navigation.h"
+#include "engine/ui/ui_system.h"
 
 #include "engine/core/scene_object.h"
 
@@ -80,9 +81,14 @@ Color Button::tint() const {
         return pressed_color;
     }
     // The gamepad's choice stands out a little brighter and warmer.
-    if (auto* nav = object() && object()->engine() ? object()->engine()->find_system<UiNavigation>() : nullptr;
+    if (auto* nav =
+            object() && object()->engine() ? object()->engine()->find_system<UiNavigation>() : nullptr;
         nav && nav->focused() == this) {
         return focused_color;
+    }
+    if (auto* ui = object() && object()->engine() ? object()->engine()->find_system<UiSystem>() : nullptr;
+        ui && ui->hovered() == object()) {
+        return hover_color;
     }
     return Color{};
 }

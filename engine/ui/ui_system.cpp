@@ -368,6 +368,29 @@ void UiSystem::on_input() {
     for (PointerState* s : gone) {
         release(*s, s->position, focused);
     }
+    update_hover();
+}
+
+void UiSystem::update_hover() {
+    const Input& in = engine_.input();
+    const Input::Pointer* mouse = nullptr;
+    for (const auto& p : in.pointers()) {
+        if (p.id == 0) {
+            mouse = &p;
+        }
+    }
+    // No mouse, a held button, or a full-screen ad over everything: nothing hovers.
+    if (!mouse || mouse->down || !engine_.focused() || engine_.clock_held()) {
+        hovered_.reset();
+        hover_position_ = Vec2(-1.0f);
+        return;
+    }
+    // A walk over the UI only when the mouse moved or what it was over went away.
+    if (mouse->position == hover_position_ && (!hovered_ || hovered_->active_in_scene())) {
+        return;
+    }
+    hover_position_ = mouse->position;
+    hovered_ = handler_object(hit_test(from_input_position(mouse->position)), pointer_events::kClick);
 }
 
 // [Scripted pointers]

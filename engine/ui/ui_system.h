@@ -57,6 +57,9 @@ public:
         press_filter_ = std::move(filter);
     }
 
+    // The click handler under the mouse while no button of it is held (a desktop hover), or nullptr.
+    SceneObject* hovered() const { return hovered_.get(); }
+
     // Active root canvases, back to front.
     std::vector<Canvas*> root_canvases() const;
 
@@ -70,6 +73,7 @@ private:
     void press(PointerState& s, Vec2 pos);
     void move(PointerState& s, Vec2 pos);
     void release(PointerState& s, Vec2 pos, bool allow_click);
+    void update_hover();
 
     Engine& engine_;
     Vec2 screen_size_{1280.0f, 720.0f};
@@ -78,6 +82,8 @@ private:
     // unique_ptr: handlers may press other pointers while a state is being routed.
     std::vector<std::unique_ptr<PointerState>> pointers_;
     std::function<bool(Vec2)> press_filter_;
+    Ref<SceneObject> hovered_;
+    Vec2 hover_position_{-1.0f};
 };
 
 // The UI system's screen size, or the default one when the engine has no UI system yet.
