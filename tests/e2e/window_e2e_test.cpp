@@ -107,6 +107,30 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WindowSize,
                              return std::string(info.param);
                          });
 
+// Recorded presses are screen pixels: a replay opens at the recorded size and refuses another one.
+TEST(WindowedReplay, OpensAtTheRecordedSizeAndRefusesAnother) {
+    if (!has_display()) {
+        GTEST_SKIP() << "no display; scripts/test runs this under xvfb-run";
+    }
+    const fs::path data = fresh_dir("replay");
+    const std::string log = (data / "run.input").string();
+    GameRun rec = run_game({"--headless", "--frames", "120", "--record", log, "--data-dir", data.string()},
+                           "replay_rec", 300);
+    ASSERT_EQ(rec.exit_code, 0) << rec.err;
+    GameRun same =
+        run_game({"--replay", log, "--data-dir", fresh_dir("replay_same").string()}, "replay_same", 300);
+    EXPECT_EQ(same.exit_code, 0) << same.err;
+    EXPECT_EQ(same.err.find("recorded on a"), std::string::npos) << same.err;
+    GameRun other =
+        run_game({"--replay", log, "-s", "640x360", "--data-dir", fresh_dir("replay_other").string()},
+                 "replay_other", 300);
+    EXPECT_EQ(other.exit_code, 2) << other.err;
+    EXPECT_NE(other.err.find(
+                  "was recorded on a 1280x720 screen and this one is 640x360; replay it with -s 1280x720"),
+              std::string::npos)
+        << other.err;
+}
+
 struct Pace {
     const char* name;
     const char* size;
