@@ -7,6 +7,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_testing.h"
+#include "game/scenes.h"
 #include "game/session/game_manager.h"
 
 #include <cmath>
@@ -144,7 +145,7 @@ void Autoplay::steer(engine::Input& input, engine::SceneObject& player, const en
     }
     d /= len;
     engine::Vec3 fwd(0.0f, 0.0f, 1.0f);
-    if (auto* cam = engine::Camera::main()) {
+    if (auto* cam = engine::Camera::main(*player.engine())) {
         fwd = cam->object()->forward();
     }
     fwd.y = 0.0f;
@@ -184,9 +185,9 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
     if (engine.scene_name() != scene_) {
         scene_ = engine.scene_name();
         phase_start_ = engine.time().game_time;
-        if (scene_ == "MainMenu") {
+        if (scene_ == game::kMainMenuScene) {
             phase_ = Phase::Menu;
-        } else if (scene_ == "Gameplay") {
+        } else if (scene_ == game::kGameplayScene) {
             phase_ = Phase::Intro;
             milestone("level started");
         }
@@ -213,7 +214,7 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
     default:
         break;
     }
-    if (scene_ != "Gameplay") {
+    if (scene_ != game::kGameplayScene) {
         return;
     }
     play(engine, input);

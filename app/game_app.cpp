@@ -17,6 +17,7 @@
 #include "engine/gfx/renderer.h"
 #include "engine/sdl/app_services.h"
 #include "engine/sdl/window.h"
+#include "game/scenes.h"
 #include <SDL.h>
 #endif
 
@@ -36,7 +37,7 @@ constexpr float kHeadlessDt = 1.0f / 60.0f;
 // Longer frames are hitches (a debugger, a dragged window): game time skips them instead of jumping.
 // Up to this the game keeps real time, down to 4 fps, with fixed steps catching up.
 constexpr float kMaxFrameTime = 0.25f;
-constexpr const char* kStartScene = "Splash";
+constexpr const char* kStartScene = game::kSplashScene;
 
 // Headless runs answer the game's service requests without a desktop; quitting ends the loop.
 class HeadlessServices : public engine::RecordingAppServices {
@@ -140,7 +141,7 @@ int run(const Options& options) {
     files.set_asset_root(o.assets_dir);
     files.register_scenes();
     if (start_scene.empty()) {
-        start_scene = engine.has_scene(kStartScene) ? kStartScene : "MainMenu";
+        start_scene = engine.has_scene(kStartScene) ? kStartScene : game::kMainMenuScene;
     }
 
     const bool windowed = !o.headless;

@@ -6,6 +6,7 @@
 #include "engine/ui/navigation.h"
 #include "game/ads/ad_system.h"
 #include "game/registration.h"
+#include "game/scenes.h"
 #include "game/session/game_manager.h"
 
 namespace app {
@@ -36,17 +37,18 @@ void install_game(engine::Engine& engine, const Options& options) {
     // Buttons by d-pad and A in menus and on the panels that freeze the level, never mid-play (where
     // the same keys walk and stomp) and never under a shown ad.
     engine.system<engine::UiNavigation>().set_enabled_when([&engine] {
-        return !shown_ad(engine) && (engine.scene_name() != "Gameplay" || engine.time_scale() < 0.5f);
+        return !shown_ad(engine) &&
+               (engine.scene_name() != game::kGameplayScene || engine.time_scale() < game::kFrozenBelow);
     });
     engine.add_focus_listener([&engine](bool focused) {
         if (focused || engine.prefs().get_int(kPauseOnFocusLoss, 1) == 0 ||
-            engine.scene_name() != "Gameplay") {
+            engine.scene_name() != game::kGameplayScene) {
             return;
         }
         auto* gm = game::GameManager::instance.get();
         // Only from normal play: a panel that already froze the game stays as it is.
         if (!gm || shown(gm->PausePanel) || shown(gm->FailPanel) || shown(gm->CompletePanel) ||
-            shown(gm->ObjectivePanel) || engine.time_scale() < 0.5f) {
+            shown(gm->ObjectivePanel) || engine.time_scale() < game::kFrozenBelow) {
             return;
         }
         gm->GamePause();
@@ -64,7 +66,7 @@ void handle_desktop_keys(engine::Engine& engine) {
         return;
     }
     auto& back = engine.system<engine::BackStack>();
-    const bool in_level = engine.scene_name() == "Gameplay";
+    const bool in_level = engine.scene_name() == game::kGameplayScene;
     // The pad's B is Back wherever a panel or a menu is up; on the bare level it stays the pickup.
     const bool pad_back = in.key_down("joystick button 1") && (!in_level || back.panel_shown());
     if (in.key_down("escape") || pad_back) {
@@ -83,7 +85,7 @@ void handle_desktop_keys(engine::Engine& engine) {
 
 std::string level_state(engine::Engine& engine) {
     auto* gm = game::GameManager::instance.get();
-    if (engine.scene_name() != "Gameplay" || !gm) {
+    if (engine.scene_name() != game::kGameplayScene || !gm) {
         return "not in the level";
     }
     if (shown(gm->CompletePanel)) {

@@ -68,7 +68,7 @@ size_t AudioSystem::tracked_voices() const {
 void AudioSystem::spatial(const AudioSource& src, float& gain, float& pan) const {
     pan = 0.0f;
     float blend = std::isfinite(src.spatial_blend) ? std::clamp(src.spatial_blend, 0.0f, 1.0f) : 0.0f;
-    AudioListener* listener = AudioListener::current();
+    AudioListener* listener = AudioListener::current(engine_);
     if (blend <= 0.0f || !listener || !listener->object() || !src.object()) {
         return;
     }

@@ -1,6 +1,8 @@
 // State components: the fields the editor sets and the state the backends and tests read.
 #include "engine/components/components.h"
 
+#include "engine/core/engine.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -178,10 +180,21 @@ void MeshHolder::visit(FieldVisitor& v) { v.field("mesh", mesh); }
 
 // [Camera]
 
-std::vector<Camera*>& Camera::enabled_cameras() {
-    static std::vector<Camera*> cams;
-    return cams;
+namespace {
+
+// The enabled cameras and listeners of one engine, in the order they were enabled.
+class Viewpoints : public EngineSystem {
+public:
+    explicit Viewpoints(Engine&) {}
+    std::vector<Camera*> cameras;
+    std::vector<AudioListener*> listeners;
+};
+
+template <class T> void forget(std::vector<T*>& list, T* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
+
+} // namespace
 
 void Camera::visit(FieldVisitor& v) {
     v.field("fieldOfView", field_of_view);
@@ -191,21 +204,25 @@ void Camera::visit(FieldVisitor& v) {
     v.field("clearColor", clear_color);
 }
 
-void Camera::on_enabled() { enabled_cameras().push_back(this); }
-
-void Camera::on_disabled() {
-    auto& cams = enabled_cameras();
-    cams.erase(std::remove(cams.begin(), cams.end(), this), cams.end());
+void Camera::on_enabled() {
+    engine().system<Viewpoints>().cameras.push_back(this);
 }
 
-Camera* Camera::main() {
-    auto& cams = enabled_cameras();
-    for (Camera* c : cams) {
+void Camera::on_disabled() {
+    forget(engine().system<Viewpoints>().cameras, this);
+}
+
+Camera* Camera::main(Engine& engine) {
+    const Viewpoints* v = engine.find_system<Viewpoints>();
+    if (!v) {
+        return nullptr;
+    }
+    for (Camera* c : v->cameras) {
         if (c->is_main && c->alive()) {
             return c;
         }
     }
-    for (Camera* c : cams) {
+    for (Camera* c : v->cameras) {
         if (c->alive()) {
             return c;
         }
@@ -215,15 +232,12 @@ Camera* Camera::main() {
 
 // [AudioListener]
 
-namespace {
-std::vector<AudioListener*>& listeners() {
-    static std::vector<AudioListener*> l;
-    return l;
-}
-} // namespace
-
-AudioListener* AudioListener::current() {
-    for (auto* l : listeners()) {
+AudioListener* AudioListener::current(Engine& engine) {
+    const Viewpoints* v = engine.find_system<Viewpoints>();
+    if (!v) {
+        return nullptr;
+    }
+    for (AudioListener* l : v->listeners) {
         if (l->alive()) {
             return l;
         }
@@ -231,11 +245,12 @@ AudioListener* AudioListener::current() {
     return nullptr;
 }
 
-void AudioListener::on_enabled() { listeners().push_back(this); }
+void AudioListener::on_enabled() {
+    engine().system<Viewpoints>().listeners.push_back(this);
+}
 
 void AudioListener::on_disabled() {
-    auto& l = listeners();
-    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    forget(engine().system<Viewpoints>().listeners, this);
 }
 
 } // namespace engine

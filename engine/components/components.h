@@ -146,24 +146,23 @@ public:
     void on_enabled() override;
     void on_disabled() override;
 
-    // The main camera: the enabled camera marked main, else the first enabled one, else none.
-    static Camera* main();
+    // The main camera of `engine`'s scene: the enabled camera marked main, else the first enabled one,
+    // else none.
+    static Camera* main(Engine& engine);
 
     float field_of_view = 60.0f; // vertical, degrees
     float near_clip = 0.3f;
     float far_clip = 1000.0f;
     bool is_main = true;
     Color clear_color{0.55f, 0.68f, 0.82f, 1.0f};
-
-private:
-    static std::vector<Camera*>& enabled_cameras();
 };
 
 // Listener position for 3D sounds: the object that carries it (usually the main camera).
 class AudioListener : public Component {
     BB_COMPONENT(AudioListener)
 public:
-    static AudioListener* current();
+    // The listener of `engine`'s scene: the first enabled one, else none.
+    static AudioListener* current(Engine& engine);
     void on_enabled() override;
     void on_disabled() override;
 };

@@ -129,13 +129,11 @@ private:
     bool enabled_ = true;
     bool active_enabled_ = false;
     bool created_ = false;
-    bool first_frame_pending_ = false;
     bool first_frame_done_ = false;
     bool removed_ = false;
     bool wants_frame_ = true;
     bool wants_late_frame_ = true;
     bool wants_physics_step_ = true;
-    bool wants_triggers_ = true;
     int frame_slot_ = -1;
     int late_slot_ = -1;
     int physics_slot_ = -1;

@@ -18,7 +18,11 @@ constexpr double kTimeEpsilon = 1e-7;
 // More fixed steps than this in one frame are dropped, so a long stall cannot snowball.
 constexpr int kMaxFixedStepsPerFrame = 8;
 
-Engine* g_current = nullptr;
+// Live engines in the order they were made; the last is the current one.
+std::vector<Engine*>& live_engines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
 std::atomic<uint64_t> g_next_object_id{1};
 
 } // namespace
@@ -26,8 +30,7 @@ std::atomic<uint64_t> g_next_object_id{1};
 Object::Object() : id_(g_next_object_id.fetch_add(1)) {}
 
 Engine::Engine() : app_(std::make_unique<RecordingAppServices>()) {
-    previous_current_ = g_current;
-    g_current = this;
+    live_engines().push_back(this);
 }
 
 Engine::~Engine() {
@@ -53,12 +56,14 @@ Engine::~Engine() {
         systems_.pop_back();
     }
     system_index_.clear();
-    if (g_current == this) {
-        g_current = previous_current_;
-    }
+    auto& live = live_engines();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
-Engine* Engine::current() { return g_current; }
+Engine* Engine::current() {
+    const auto& live = live_engines();
+    return live.empty() ? nullptr : live.back();
+}
 
 // [Objects]
 

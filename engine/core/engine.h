@@ -53,6 +53,17 @@ struct RenderSettings {
 // Builds a scene's objects; false with `error` set when the scene cannot be built.
 using SceneBuilder = std::function<bool(Engine&, std::string& error)>;
 
+class Engine;
+
+// The one instance of a component class in an engine's scene, kept by the component itself (the
+// health bar, the fragmenter): a second engine in the process has its own, and a removed instance
+// reads as none.
+template <class T> class SceneInstance : public EngineSystem {
+public:
+    explicit SceneInstance(Engine&) {}
+    Ref<T> instance;
+};
+
 class Engine {
 public:
     Engine();
@@ -60,8 +71,11 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine of this process (the most recently created live one).
+    // The most recently created engine still alive, or none. Only code that has no engine of its own to
+    // ask (the profile's static accessors) uses this; everything else asks its component's engine.
     static Engine* current();
+    // Reads as empty once this engine is gone, so handles that outlive it can tell.
+    std::weak_ptr<Engine* const> lifetime() const { return lifetime_; }
 
     // [Objects]
     // A new active object in the running scene (under `parent` when given); its callbacks run at once.
@@ -255,7 +269,7 @@ private:
 
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     std::unordered_map<std::type_index, EngineSystem*> system_index_;
-    Engine* previous_current_ = nullptr;
+    std::shared_ptr<Engine* const> lifetime_ = std::make_shared<Engine* const>(this);
 };
 
 template <class S> S& Engine::system() {

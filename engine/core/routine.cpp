@@ -13,13 +13,27 @@ void NextFrameAwaiter::await_suspend(Routine::Handle h) const {
     h.promise().engine->schedule_next_frame(h.promise().id);
 }
 
+RoutineHandle::RoutineHandle(Engine* engine, uint64_t id) : id_(id) {
+    if (engine) {
+        engine_ = engine->lifetime();
+    }
+}
+
+Engine* RoutineHandle::live_engine() const {
+    auto alive = engine_.lock();
+    return alive ? *alive : nullptr;
+}
+
 void RoutineHandle::stop() {
-    if (engine_ && engine_ == Engine::current()) {
-        engine_->stop_routine(id_);
+    if (Engine* e = live_engine()) {
+        e->stop_routine(id_);
     }
     id_ = 0;
 }
 
-bool RoutineHandle::running() const { return engine_ && engine_ == Engine::current() && engine_->routine_running(id_); }
+bool RoutineHandle::running() const {
+    Engine* e = live_engine();
+    return e && e->routine_running(id_);
+}
 
 } // namespace engine

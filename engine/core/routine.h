@@ -4,6 +4,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace engine {
@@ -79,14 +80,17 @@ inline NextFrameAwaiter next_frame() { return {}; }
 class RoutineHandle {
 public:
     RoutineHandle() = default;
-    RoutineHandle(Engine* engine, uint64_t id) : engine_(engine), id_(id) {}
+    RoutineHandle(Engine* engine, uint64_t id);
 
     void stop();
     bool running() const;
     explicit operator bool() const { return running(); }
 
 private:
-    Engine* engine_ = nullptr;
+    // The engine while it lives; a handle kept past it reads as stopped.
+    Engine* live_engine() const;
+
+    std::weak_ptr<Engine* const> engine_;
     uint64_t id_ = 0;
 };
 

@@ -312,4 +312,10 @@ bool SceneObject::send_message(std::string_view method, const Arg& arg) {
     return found;
 }
 
+void set_active(const Ref<SceneObject>& ref, bool on) {
+    if (SceneObject* obj = ref.get()) {
+        obj->set_active(on);
+    }
+}
+
 } // namespace engine

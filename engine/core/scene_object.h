@@ -112,7 +112,6 @@ private:
     bool in_scene_ = false;
     bool removal_pending_ = false;
     Engine* engine_ = nullptr;
-    int tag_slot_ = -1;
 
     Vec3 local_position_{0.0f};
     Quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
@@ -125,6 +124,9 @@ private:
     std::vector<std::shared_ptr<SceneObject>> children_;
     std::vector<std::shared_ptr<Component>> components_;
 };
+
+// Switches the referenced object on or off; an empty or removed reference is skipped.
+void set_active(const Ref<SceneObject>& ref, bool on);
 
 template <class T> T* SceneObject::add_component() { return static_cast<T*>(add_component(T::static_type())); }
 

@@ -550,7 +550,7 @@ MeshLibrary& Renderer::meshes() {
 void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
     const RenderSettings& rs = engine.render_settings();
     const QualitySettings quality = quality_settings(engine.quality_level());
-    Camera* cam = Camera::main();
+    Camera* cam = Camera::main(engine);
     Color clear = cam ? cam->clear_color : rs.fog_color;
     // The shadow map is (re)made before anything is bound for the frame: making it binds framebuffers.
     ensure_shadow_map(cam ? quality.shadow_map_size : shadow_size);

@@ -13,8 +13,6 @@
 
 namespace game {
 
-engine::Ref<AdsManager> AdsManager::instance;
-
 namespace {
 
 using namespace platform::ads;
@@ -225,17 +223,15 @@ void AdsManager::on_removed() {
     }
 }
 
-AdsManager* AdsManager::Instance() {
+AdsManager* AdsManager::Instance(engine::Engine& engine) {
+    // The cached single instance, one per engine.
+    engine::Ref<AdsManager>& instance = engine.system<engine::SceneInstance<AdsManager>>().instance;
     if (AdsManager* live = instance.get()) {
         return live;
     }
     instance.reset();
     // The manager never registers itself: the first lookup after it appears finds it.
-    engine::Engine* e = engine::Engine::current();
-    if (!e) {
-        return nullptr;
-    }
-    for (const auto& root : e->roots()) {
+    for (const auto& root : engine.roots()) {
         for (AdsManager* m : root->get_components_in_children<AdsManager>()) {
             if (m->is_active_and_enabled()) {
                 instance = m;

@@ -47,9 +47,9 @@ public:
     // Lets go of the networks' callbacks and the ads the manager holds.
     void on_removed() override;
 
-    // [Lookup] The live manager, found in the loaded scenes on first use; none when no scene holds one, and
-    // every caller then skips its ad step.
-    static AdsManager* Instance();
+    // [Lookup] The live manager of `engine`, found in its loaded scenes on first use and kept for that
+    // engine; none when no scene holds one, and every caller then skips its ad step.
+    static AdsManager* Instance(engine::Engine& engine);
 
     // [Start-up and consent]
     void InitializeAds();
@@ -147,9 +147,6 @@ public:
     std::string TestDeviceID;
     // The simulated networks' settings (fields "Sim..."), applied at creation when the simulator runs.
     platform::ads::SimulatorConfig simulator;
-
-protected:
-    static engine::Ref<AdsManager> instance;
 
 private:
     // Runs work on the main thread during a later frame, unless the manager is gone by then. Copied into

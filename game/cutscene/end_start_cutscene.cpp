@@ -10,12 +10,6 @@ namespace {
 
 constexpr float kFadeWait = 1.0f;
 
-void set_active(const engine::Ref<engine::SceneObject>& ref, bool on) {
-    if (engine::SceneObject* obj = ref.get()) {
-        obj->set_active(on);
-    }
-}
-
 void set_indicators(const GameManager& session, bool on) {
     for (const auto& ref : session.BaseIndicators) {
         set_active(ref, on);

@@ -37,12 +37,6 @@ constexpr float kFirefliesWait = 0.1f;
 constexpr float kTreeWait = 1.0f;
 constexpr float kButterflyWait = 4.0f;
 
-void set_active(const engine::Ref<engine::SceneObject>& ref, bool on) {
-    if (engine::SceneObject* obj = ref.get()) {
-        obj->set_active(on);
-    }
-}
-
 void set_all_active(const std::vector<engine::Ref<engine::SceneObject>>& list, bool on) {
     for (const auto& ref : list) {
         set_active(ref, on);
@@ -152,7 +146,7 @@ void StartCutscene::on_first_frame() {
         music->volume = music_off ? 0.0f : 1.0f;
     }
     if (!mainCamera) {
-        mainCamera = engine::Camera::main();
+        mainCamera = engine::Camera::main(engine());
     }
     set_all_active(BaseIndicators, false);
     start_routine(Action());
@@ -208,7 +202,7 @@ engine::Routine StartCutscene::Action() {
         } else {
             engine().remove(object());
         }
-        if (AdsManager* ads = AdsManager::Instance()) {
+        if (AdsManager* ads = AdsManager::Instance(engine())) {
             ads->ShowAds();
         }
         co_return;

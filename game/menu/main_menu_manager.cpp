@@ -7,6 +7,7 @@
 #include "game/ads/ads_manager.h"
 #include "game/menu/store_links.h"
 #include "game/profile/pref_keys.h"
+#include "game/scenes.h"
 
 #include <string_view>
 
@@ -117,7 +118,7 @@ void MainMenu_Manager::on_first_frame() {
     if (!pref::has(prefs, pref::Quality)) {
         pref::write_int(prefs, pref::Quality, 1);
     }
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->LogEvent("MainMenu");
     }
     SetGameQulity(pref::read_int(prefs, pref::Quality));
@@ -141,7 +142,7 @@ void MainMenu_Manager::Play() {
     LoadingScene();
     // The scene changes after this frame, so the rest of the entry still runs.
     show(MainMenuPanel, false);
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
     }
 }
@@ -169,7 +170,7 @@ void MainMenu_Manager::Policy() {
 
 void MainMenu_Manager::PolicyYes() {
     // Read at the press: the ad manager owns the address.
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         if (ads->PrivacyPolicyLink.empty()) {
             engine::log_warning(describe() +
                                 ": no privacy policy opened: the ad manager's PrivacyPolicyLink is empty");
@@ -205,7 +206,7 @@ void MainMenu_Manager::RateNo() {
 void MainMenu_Manager::Exit() {
     show(ExitPanel, true);
     show(MainMenuPanel, false);
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
     }
 }
@@ -302,7 +303,7 @@ void MainMenu_Manager::ApplyMusic(bool on) {
 }
 
 void MainMenu_Manager::LoadingScene() {
-    engine().load_scene("Gameplay");
+    engine().load_scene(kGameplayScene);
 }
 
 void MainMenu_Manager::ClickSound() {

@@ -7,6 +7,7 @@
 #include "engine/ui/back_stack.h"
 #include "game/ads/ads_manager.h"
 #include "game/profile/pref_keys.h"
+#include "game/scenes.h"
 #include "game/world/health_picker.h"
 #include "platform/character/character_hooks.h"
 #include "platform/character/character_motor.h"
@@ -20,7 +21,7 @@ namespace game {
 
 namespace {
 
-constexpr float kFrozen = 0.001f;
+constexpr float kFrozen = kFrozenTimeScale;
 constexpr float kNormalSpeed = 1.0f;
 constexpr int kDestroyedPercent = 85;
 
@@ -47,12 +48,6 @@ const std::array<BaseInfo, 3>& bases() {
          &GameManager::base3CutScene},
     }};
     return table;
-}
-
-void set_active(const engine::Ref<engine::SceneObject>& ref, bool on) {
-    if (engine::SceneObject* obj = ref.get()) {
-        obj->set_active(on);
-    }
 }
 
 void set_volume(engine::AudioSource* source, float volume) {
@@ -245,7 +240,7 @@ void GameManager::on_created() {
     back.add(FailPanel, {});
     back.add(CompletePanel, {});
     back.set_fallback(engine::Ref<engine::Component>(this), [this] {
-        if (engine().time_scale() >= 0.5f) {
+        if (engine().time_scale() >= kFrozenBelow) {
             GamePause();
         }
     });
@@ -389,28 +384,28 @@ void GameManager::GameReStart() {
     set_active(Loading, true);
     // Only a failed session earns an interstitial on the way back in.
     if (Fail) {
-        if (AdsManager* ads = AdsManager::Instance()) {
+        if (AdsManager* ads = AdsManager::Instance(engine())) {
             ads->ShowAds();
         }
     }
-    engine().load_scene("Gameplay");
+    engine().load_scene(kGameplayScene);
 }
 
 void GameManager::BackToMainMenu() {
     engine().set_time_scale(kNormalSpeed);
     play_click();
     set_active(Loading, true);
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
     }
-    engine().load_scene("MainMenu");
+    engine().load_scene(kMainMenuScene);
 }
 
 void GameManager::GameComplete() {
     MusicStatus(false);
     engine().set_time_scale(kFrozen);
     set_active(CompletePanel, true);
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
         ads->LogEvent("Game Complete");
     }
@@ -420,7 +415,7 @@ void GameManager::GameFail() {
     engine().set_time_scale(kFrozen);
     MusicStatus(false);
     set_active(FailPanel, true);
-    AdsManager* ads = AdsManager::Instance();
+    AdsManager* ads = AdsManager::Instance(engine());
     // One revive per session, and only when an ad can pay for it.
     set_active(ReviveButton, !Revive && ads && ads->IsRewardedAd());
     Fail = true;
@@ -657,7 +652,7 @@ engine::Routine GameManager::death_sequence() {
 void GameManager::ReviveAds() {
     play_click();
     // A watched ad comes back through the reward routing as GameRevive; anything else leaves the panel up.
-    if (AdsManager* ads = AdsManager::Instance()) {
+    if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowRewardedAd("revive", 0);
     }
 }
@@ -701,7 +696,7 @@ void GameManager::GameReviveFunctionality() {
     }
     PlayerAnimator = animator;
     Character_Health = health;
-    if (platform::HealthBar* bar = platform::HealthBar::instance) {
+    if (platform::HealthBar* bar = platform::HealthBar::instance(engine())) {
         bar->target = creature;
     }
     take_over_controls(engine(), *old_creature, *creature);

@@ -85,7 +85,7 @@ void ExplodObject::show_bar() {
     if (!bar) {
         return;
     }
-    if (engine::Camera* camera = engine::Camera::main()) {
+    if (engine::Camera* camera = engine::Camera::main(engine())) {
         bar->look_at(camera->object()->position());
     }
     bar->set_active(true);
@@ -145,7 +145,7 @@ void ExplodObject::Demolish() {
     if (engine::MeshHolder* holder = Mesh_Filter.get()) {
         holder->mesh = _mesh;
     }
-    if (platform::MeshFragmenter* fragmenter = platform::MeshFragmenter::instance()) {
+    if (platform::MeshFragmenter* fragmenter = platform::MeshFragmenter::instance(engine())) {
         fragmenter->explode(*self);
     } else {
         engine::log_warning(describe() + ": no MeshFragmenter in the scene; " + self->path() +

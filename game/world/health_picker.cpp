@@ -8,16 +8,6 @@
 
 namespace game {
 
-namespace {
-
-void set_active(const engine::Ref<engine::SceneObject>& ref, bool on) {
-    if (engine::SceneObject* obj = ref.get()) {
-        obj->set_active(on);
-    }
-}
-
-} // namespace
-
 void HealthPicker::visit(engine::FieldVisitor& v) {
     v.field("TpsPlayer", TpsPlayer);
     v.field("particle", particle, engine::Need::Required);

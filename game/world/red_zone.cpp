@@ -9,12 +9,6 @@ namespace game {
 
 namespace {
 
-void set_active(const engine::Ref<engine::SceneObject>& ref, bool on) {
-    if (engine::SceneObject* obj = ref.get()) {
-        obj->set_active(on);
-    }
-}
-
 // A destroyed base is offered for healing until its regrown scenery shows.
 bool awaits_heal(const GameManager& session, int32_t base) {
     const engine::SceneObject* tree = nullptr;

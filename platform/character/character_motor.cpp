@@ -107,7 +107,7 @@ void CharacterMotor::on_frame() {
 
     engine::Vec3 forward{0.0f, 0.0f, 1.0f};
     engine::Vec3 right{1.0f, 0.0f, 0.0f};
-    engine::Camera* cam = camera_relative ? engine::Camera::main() : nullptr;
+    engine::Camera* cam = camera_relative ? engine::Camera::main(engine()) : nullptr;
     if (cam && cam->object() != object()) {
         const engine::Vec3 f = cam->object()->forward();
         const engine::Vec3 flat{f.x, 0.0f, f.z};

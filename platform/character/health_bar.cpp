@@ -1,6 +1,7 @@
 // The health bar: reads the target's health component each frame into the fill and the readout.
 #include "platform/character/health_bar.h"
 
+#include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -11,7 +12,10 @@
 
 namespace platform {
 
-HealthBar* HealthBar::instance = nullptr;
+HealthBar* HealthBar::instance(engine::Engine& engine) {
+    const auto* slot = engine.find_system<engine::SceneInstance<HealthBar>>();
+    return slot ? slot->instance.get() : nullptr;
+}
 
 void HealthBar::visit(engine::FieldVisitor& v) {
     v.field("target", target);
@@ -20,15 +24,16 @@ void HealthBar::visit(engine::FieldVisitor& v) {
 }
 
 void HealthBar::on_created() {
-    instance = this;
+    engine().system<engine::SceneInstance<HealthBar>>().instance = this;
     if (!fill) {
         fill = get_component<engine::Image>();
     }
 }
 
 void HealthBar::on_removed() {
-    if (instance == this) {
-        instance = nullptr;
+    auto& slot = engine().system<engine::SceneInstance<HealthBar>>();
+    if (slot.instance.get() == this) {
+        slot.instance = nullptr;
     }
 }
 

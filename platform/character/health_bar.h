@@ -14,8 +14,8 @@ namespace platform {
 class HealthBar : public engine::Component {
     BB_COMPONENT(HealthBar)
 public:
-    // The scene's health bar, set when it is created; none once it is removed.
-    static HealthBar* instance;
+    // The health bar of `engine`'s scene, set when it is created; none once it is removed.
+    static HealthBar* instance(engine::Engine& engine);
 
     void visit(engine::FieldVisitor& v) override;
     void on_created() override;

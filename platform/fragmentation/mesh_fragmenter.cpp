@@ -12,7 +12,10 @@
 
 namespace platform {
 
-MeshFragmenter* MeshFragmenter::instance_ = nullptr;
+MeshFragmenter* MeshFragmenter::instance(engine::Engine& engine) {
+    const auto* slot = engine.find_system<engine::SceneInstance<MeshFragmenter>>();
+    return slot ? slot->instance.get() : nullptr;
+}
 
 namespace {
 
@@ -56,17 +59,19 @@ void MeshFragmenter::visit(engine::FieldVisitor& v) {
 }
 
 void MeshFragmenter::on_created() {
-    if (instance_ && instance_ != this) {
+    auto& slot = engine().system<engine::SceneInstance<MeshFragmenter>>();
+    if (slot.instance && slot.instance.get() != this) {
         engine::log_warning(describe() + ": a second mesh fragmenter in the scene; this one takes over");
     }
-    instance_ = this;
+    slot.instance = this;
     engine().system<engine::PhysicsWorld>().reserve_fragments(
         static_cast<size_t>(std::max(max_fragments, 0)));
 }
 
 void MeshFragmenter::on_removed() {
-    if (instance_ == this) {
-        instance_ = nullptr;
+    auto& slot = engine().system<engine::SceneInstance<MeshFragmenter>>();
+    if (slot.instance.get() == this) {
+        slot.instance = nullptr;
     }
 }
 

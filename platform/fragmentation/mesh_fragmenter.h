@@ -15,8 +15,8 @@ namespace platform {
 class MeshFragmenter : public engine::Component {
     BB_COMPONENT(MeshFragmenter)
 public:
-    // The scene's fragmenter: the one created last and not yet removed, or nullptr.
-    static MeshFragmenter* instance() { return instance_; }
+    // The fragmenter of `engine`'s scene: the one created last and not yet removed, or nullptr.
+    static MeshFragmenter* instance(engine::Engine& engine);
 
     void visit(engine::FieldVisitor& v) override;
     void on_created() override;
@@ -58,7 +58,6 @@ private:
     void sync(Visual& v, const engine::FragmentState& s);
     void retire(Visual& v);
 
-    static MeshFragmenter* instance_;
     std::vector<Visual> visuals_;
     uint64_t next_order_ = 0;
     size_t live_ = 0;

@@ -1,5 +1,6 @@
 // The executable run headless, as a player or CI would: autoplay, revive, spawn points, replay, bad data.
 #include "engine/core/prefs.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,7 @@ struct GameRun {
 
 // Runs the game with `args` (no shell: arguments go straight to execv) and collects its output.
 GameRun run_game(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("bb_e2e_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const fs::path dir = testing_support::scratch_dir("bb_e2e_", "run");
     const std::string out_path = (dir / "out.txt").string();
     const std::string err_path = (dir / "err.txt").string();
     pid_t pid = ::fork();
@@ -67,10 +67,7 @@ GameRun run_game(const std::vector<std::string>& args, const std::vector<std::st
 }
 
 fs::path fresh_dir(const std::string& name) {
-    fs::path d = fs::path(::testing::TempDir()) / ("bb_e2e_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
+    return testing_support::scratch_dir("bb_e2e_", name);
 }
 
 std::string summary_line(const std::string& out) {

@@ -155,8 +155,16 @@ TEST_P(WindowedAutoplay, CompletesTheLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, WindowedAutoplay,
-                         ::testing::Values(Pace{"small_at_144_fps", "640x360", "1/144"},
-                                           Pace{"hd_at_15_fps", "1280x720", "1/15"},
+                         ::testing::Values(Pace{"at_15_fps", "640x360", "1/15"},
+                                           Pace{"at_144_fps", "640x360", "1/144"}),
+                         [](const ::testing::TestParamInfo<Pace>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Whole levels in big windows: half an hour each under a software renderer, so they run on request
+// (--gtest_also_run_disabled_tests); every size reaching the level is checked above on each run.
+INSTANTIATE_TEST_SUITE_P(DISABLED_BigWindows, WindowedAutoplay,
+                         ::testing::Values(Pace{"hd_at_15_fps", "1280x720", "1/15"},
                                            Pace{"full_hd_at_15_fps", "1920x1080", "1/15"}),
                          [](const ::testing::TestParamInfo<Pace>& info) {
                              return std::string(info.param.name);

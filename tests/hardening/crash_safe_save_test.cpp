@@ -2,6 +2,7 @@
 // whole, as the generation before the kill or a later one, never a mix and never moved aside as corrupt.
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -81,9 +82,7 @@ std::chrono::microseconds one_cycle(const std::string& path) {
 }
 
 TEST(CrashSafeSave, StoreSurvivesSigkillAtAnyMoment) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("bb_hard_kill_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = testing_support::scratch_dir("bb_hard_", "kill");
     const std::string path = (dir / "prefs.json").string();
     {
         engine::PreferenceStore first(path);

@@ -1,6 +1,8 @@
 // The child-process runner of the hardening tests: fork, exec with a prepared environment, read both pipes.
 #include "game_run.h"
 
+#include "scratch_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -170,10 +172,7 @@ bool has_line(const std::string& text, const std::string& line) {
 }
 
 std::string fresh_dir(const std::string& name) {
-    const fs::path d =
-        fs::path(::testing::TempDir()) / ("bb_hard_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove_all(d);
-    fs::create_directories(d);
+    const fs::path d = testing_support::scratch_dir("bb_hard_", name);
     // World-readable and -searchable, so a run as another user can reach what lies inside.
     fs::permissions(d, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec);

@@ -57,7 +57,7 @@ game::AdsManager& AdsFixture::start(const StartScene& setup) {
         return true;
     });
     EXPECT_TRUE(world->load_scene_now("Splash"));
-    game::AdsManager* ads = game::AdsManager::Instance();
+    game::AdsManager* ads = game::AdsManager::Instance(world.engine());
     EXPECT_NE(ads, nullptr);
     return *ads;
 }

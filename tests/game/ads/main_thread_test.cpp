@@ -50,7 +50,7 @@ TEST_F(AdsMainThread, NetworkBCallbackQueuedBeforeTheManagerWentDoesNothing) {
     ASSERT_TRUE(world->load_scene_now("Gameplay"));
     world.step();
     EXPECT_FALSE(world.logged("Reward Area"));
-    EXPECT_EQ(game::AdsManager::Instance(), nullptr);
+    EXPECT_EQ(game::AdsManager::Instance(world.engine()), nullptr);
 }
 
 TEST_F(AdsMainThread, NetworkAReadyAfterTheManagerWentDoesNothing) {

@@ -38,7 +38,7 @@ protected:
 TEST_P(SplashScene, PopupControlStoresTheChoiceAndTheMenuFollowsOneSecondLater) {
     std::string error;
     ASSERT_TRUE(world->load_scene_now("Splash", &error)) << error;
-    game::AdsManager* ads = game::AdsManager::Instance();
+    game::AdsManager* ads = game::AdsManager::Instance(world.engine());
     ASSERT_NE(ads, nullptr);
     EXPECT_EQ(ads->nextSceneName, "MainMenu");
     EXPECT_FALSE(ads->InterstitialPlacementID.empty());
@@ -53,7 +53,7 @@ TEST_P(SplashScene, PopupControlStoresTheChoiceAndTheMenuFollowsOneSecondLater) 
     world.advance(1.05);
     EXPECT_EQ(world->scene_name(), "MainMenu");
     EXPECT_EQ(engine::ui_testing::find(world.engine(), "ConsentPopup"), nullptr);
-    EXPECT_EQ(game::AdsManager::Instance(), ads);
+    EXPECT_EQ(game::AdsManager::Instance(world.engine()), ads);
     EXPECT_TRUE(world.error_lines().empty());
 }
 

@@ -43,7 +43,7 @@ TEST_P(AdsFirstLaunch, WaitsForTheChoiceAndLoadsTheNextSceneOneSecondLater) {
     EXPECT_EQ(world->scene_name(), "MainMenu");
     EXPECT_EQ(menu_loads, 1);
     EXPECT_EQ(world->time_scale(), 1.0f);
-    EXPECT_EQ(game::AdsManager::Instance(), &ads) << "the manager survives the scene change";
+    EXPECT_EQ(game::AdsManager::Instance(world.engine()), &ads) << "the manager survives the scene change";
     EXPECT_EQ(popup(), nullptr) << "the popup goes with the start scene";
 }
 
@@ -137,7 +137,7 @@ TEST_F(AdsStart, NetworkBLoadsTenSecondsAfterCreationAfterTheStartSceneIsGone) {
     EXPECT_TRUE(world.logged(std::string("Loading Ad Interstitial: ") + kGameId));
     EXPECT_TRUE(world.logged(std::string("Loading Ad Rewarded: ") + kGameId));
     run_for(0.6);
-    game::AdsManager& ads = *game::AdsManager::Instance();
+    game::AdsManager& ads = *game::AdsManager::Instance(world.engine());
     EXPECT_TRUE(ads.PlacementInterAdsReady);
     EXPECT_TRUE(ads.PlacementRewardedAdsReady);
 }
@@ -179,10 +179,10 @@ TEST_F(AdsStart, MissingPopupOnAFirstLaunchGoesOnWithoutStoringAChoice) {
 
 TEST_F(AdsStart, InstanceSearchesAgainOnceTheManagerIsGoneAndCreatesNone) {
     game::AdsManager& ads = start({.stored_consent = 1});
-    EXPECT_EQ(game::AdsManager::Instance(), &ads);
+    EXPECT_EQ(game::AdsManager::Instance(world.engine()), &ads);
     world->remove(ads.object());
     world.step();
-    EXPECT_EQ(game::AdsManager::Instance(), nullptr);
+    EXPECT_EQ(game::AdsManager::Instance(world.engine()), nullptr);
     size_t managers = 0;
     for (const auto& root : world->roots()) {
         managers += root->get_components_in_children<game::AdsManager>(true).size();

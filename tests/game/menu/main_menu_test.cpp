@@ -338,7 +338,7 @@ TEST(MainMenuWithAds, TheAdManagerIsAskedOnTheWayAndOwnsThePolicyAddress) {
     MenuFixture f;
     game::MainMenu_Manager* m = f.open_menu_through_start_scene("https://example.org/privacy");
     ASSERT_NE(m, nullptr);
-    game::AdsManager* ads = game::AdsManager::Instance();
+    game::AdsManager* ads = game::AdsManager::Instance(f.world.engine());
     ASSERT_NE(ads, nullptr);
     // Read at the press, not at start-up.
     ads->PrivacyPolicyLink = "https://example.org/privacy-v2";
@@ -355,7 +355,7 @@ TEST(MainMenuWithAds, TheAdManagerIsAskedOnTheWayAndOwnsThePolicyAddress) {
     EXPECT_EQ(f.world.count_logged("Interstitial is not ready yet."), 2);
     f.world.step();
     EXPECT_EQ(f.world->scene_name(), "Gameplay");
-    EXPECT_EQ(game::AdsManager::Instance(), ads);
+    EXPECT_EQ(game::AdsManager::Instance(f.world.engine()), ads);
 }
 
 } // namespace

@@ -308,7 +308,7 @@ TEST(DeathAndRevive, ReviveRePointsEverythingThatFollowedTheOldCreature) {
     EXPECT_EQ(picker->TpsPlayer.get(), creature);
     EXPECT_EQ(gm.PlayerAnimator.get(), creature->get_component<engine::Animator>());
     EXPECT_EQ(gm.Character_Health.get(), creature->get_component<platform::CharacterHealth>());
-    EXPECT_EQ(platform::HealthBar::instance->target.get(), creature);
+    EXPECT_EQ(platform::HealthBar::instance(level.world.engine())->target.get(), creature);
     EXPECT_EQ(gm._Disperse->disperseScript.get(), dissolve);
     ASSERT_TRUE(gm.ZavelEffcet);
     EXPECT_EQ(gm.ZavelEffcet->get_component<engine::AudioSource>()->volume, 0.0f)

@@ -22,7 +22,7 @@ TEST(HealthBar, ShowsItsTargetsHealthAndFollowsANewTarget) {
     SceneObject* bar_obj = world.object("HealthBar");
     bar_obj->add_component<engine::Image>();
     auto* bar = bar_obj->add_component<HealthBar>();
-    EXPECT_EQ(HealthBar::instance, bar);
+    EXPECT_EQ(HealthBar::instance(world.engine()), bar);
 
     auto make = [&](float health) {
         SceneObject* c = world.object("Creature");
@@ -31,19 +31,19 @@ TEST(HealthBar, ShowsItsTargetsHealthAndFollowsANewTarget) {
         return h;
     };
     CharacterHealth* first = make(40.0f);
-    HealthBar::instance->target = first->object();
+    HealthBar::instance(world.engine())->target = first->object();
     world.step();
     EXPECT_FLOAT_EQ(bar_obj->get_component<engine::Image>()->fill_amount(), 0.4f);
 
     CharacterHealth* second = make(100.0f);
-    HealthBar::instance->target = second->object();
+    HealthBar::instance(world.engine())->target = second->object();
     world->remove(first->object());
     world.step();
     EXPECT_FLOAT_EQ(bar_obj->get_component<engine::Image>()->fill_amount(), 1.0f);
 
     world->remove(bar_obj);
     world.step();
-    EXPECT_EQ(HealthBar::instance, nullptr);
+    EXPECT_EQ(HealthBar::instance(world.engine()), nullptr);
 }
 
 class SoundVolume : public ::testing::TestWithParam<int> {};

@@ -71,7 +71,7 @@ TEST(PlatformSceneFile, EveryComponentLoadsByNameWithItsFieldsAndReferences) {
     EXPECT_EQ(effect->substitute_materials.at(1), "glow");
 
     EXPECT_EQ(world->find("Camera")->get_component<platform::ThirdPersonCamera>()->target.get(), motor);
-    EXPECT_EQ(platform::MeshFragmenter::instance()->pieces_per_axis, 4);
+    EXPECT_EQ(platform::MeshFragmenter::instance(world.engine())->pieces_per_axis, 4);
     EXPECT_EQ(world->find("Stomp")->get_component<platform::TouchButton>()->role, "stomp");
     EXPECT_EQ(world->find("Map")->get_component<platform::MapOverlay>()->player.get(), creature);
 }

@@ -24,7 +24,7 @@ class Breaker : public engine::Component {
 public:
     void on_trigger_enter(engine::Collider& other) override {
         if (other.object()->name() == "Hut") {
-            MeshFragmenter::instance()->explode(*other.object());
+            MeshFragmenter::instance(engine())->explode(*other.object());
         }
     }
 };
@@ -76,16 +76,16 @@ protected:
 };
 
 TEST_F(Fragments, OneSceneWideInstance) {
-    EXPECT_EQ(MeshFragmenter::instance(), fragmenter);
+    EXPECT_EQ(MeshFragmenter::instance(world.engine()), fragmenter);
     world->remove(fragmenter->object());
     world.step();
-    EXPECT_EQ(MeshFragmenter::instance(), nullptr);
+    EXPECT_EQ(MeshFragmenter::instance(world.engine()), nullptr);
 }
 
 TEST_F(Fragments, ExplodingHidesTheObjectAndThrowsPiecesFillingItsBounds) {
     SceneObject* target = hut({10.0f, 2.0f, 0.0f});
     Ref<SceneObject> ref(target);
-    MeshFragmenter::instance()->explode(*target);
+    MeshFragmenter::instance(world.engine())->explode(*target);
     EXPECT_FALSE(target->active_self()) << "hidden at once";
     EXPECT_TRUE(ref) << "removed only at the end of the frame";
 
