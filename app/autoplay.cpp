@@ -22,6 +22,9 @@ constexpr int kPointer = 900;
 // Real seconds between two taps, so a panel that opens has time to show its controls. The script
 // counts in seconds, not frames, so it plays the same at 4 fps and at 144.
 constexpr double kTapCooldown = 1.0 / 3.0;
+// Real seconds after a tap that should have changed the scene before it counts as lost and is tried
+// again (the scene changes at the end of the tap's frame; an ad may keep it waiting a little).
+constexpr double kRetryAfter = 20.0;
 // Real seconds between two swings.
 constexpr double kSwingEvery = 1.0 / 3.0;
 // Slower than this (metres per game second) counts as standing still.
@@ -197,19 +200,34 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
     case Phase::Consent:
         // One press each: the scene changes a moment later, and a second press would queue another load.
         if (tap_button(engine, input, "AcceptConsent")) {
-            milestone("consent accepted");
+            if (!consent_reported_) {
+                milestone("consent accepted");
+                consent_reported_ = true;
+            }
             phase_ = Phase::ConsentGiven;
+            retry_at_ = now_ + kRetryAfter;
         }
         return;
     case Phase::ConsentGiven:
+        // An ad that came up between press and release took the tap: the prompt is still there.
+        if (now_ >= retry_at_) {
+            phase_ = Phase::Consent;
+        }
         return;
     case Phase::Menu:
         if (tap_button(engine, input, "", "play")) {
-            milestone("pressed play");
+            if (!play_reported_) {
+                milestone("pressed play");
+                play_reported_ = true;
+            }
             phase_ = Phase::PlayPressed;
+            retry_at_ = now_ + kRetryAfter;
         }
         return;
     case Phase::PlayPressed:
+        if (now_ >= retry_at_) {
+            phase_ = Phase::Menu;
+        }
         return;
     default:
         break;

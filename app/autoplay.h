@@ -50,6 +50,9 @@ private:
     double now_ = 0.0;
     double next_tap_ = 0.0;
     double next_swing_ = 0.0;
+    double retry_at_ = 0.0;
+    bool consent_reported_ = false;
+    bool play_reported_ = false;
     int current_base_ = 0; // 0..2
     int healed_ = 0;
     int revives_ = 0;
