@@ -31,16 +31,27 @@ std::string bound_input(const engine::Input& input, const char* action) {
 
 // Its own pointer id, apart from the mouse, touches and the test helpers' scripted pointers.
 constexpr int kPointer = 900;
-// Frames between two taps, so a panel that opens has time to show its controls.
-constexpr int kTapCooldown = 20;
+// Real seconds between two taps, so a panel that opens has time to show its controls. The script
+// counts in seconds, not frames, so it plays the same at 4 fps and at 144.
+constexpr double kTapCooldown = 1.0 / 3.0;
+// Real seconds after a tap that should have changed the scene before it counts as lost and is tried
+// again (the scene changes at the end of the tap's frame; an ad may keep it waiting a little).
+constexpr double kRetryAfter = 20.0;
+// Real seconds between two swings.
+constexpr double kSwingEvery = 1.0 / 3.0;
+// Slower than this (metres per game second) counts as standing still.
+constexpr float kStuckSpeed = 1.2f;
+// Game seconds stuck before stepping sideways, and how long the sidestep lasts.
+constexpr double kStuckSeconds = 2.0;
+constexpr double kSidestepSeconds = 1.4;
 // How close the creature walks to what it attacks.
 constexpr float kAttackReach = 4.5f;
 // Game seconds a base may take before the run counts as stuck.
 constexpr double kPhaseLimit = 900.0;
 // Frames the whole run may take, whatever the game does (a level normally ends in under 40,000).
 constexpr uint64_t kRunFrameLimit = 300000;
-// Frames the creature may stay hidden (intro, heal cutscenes, the final cutscene) in one stretch.
-constexpr uint64_t kHiddenFrameLimit = 20000;
+// Game seconds the creature may stay hidden (intro, heal cutscenes, the final cutscene) in one stretch.
+constexpr double kHiddenLimit = 330.0;
 
 void collect_buttons(engine::SceneObject& obj, std::vector<engine::Button*>& out) {
     if (!obj.active_in_scene()) {
@@ -110,17 +121,29 @@ void Autoplay::release(engine::Input& input) {
 }
 
 bool Autoplay::tap_object(engine::Engine& engine, engine::Input& input, engine::SceneObject* obj) {
-    if (!obj || !obj->active_in_scene() || tap_cooldown_ > 0 || pointer_down_) {
+    if (!obj || !obj->active_in_scene() || now_ < next_tap_ || pointer_down_) {
+        return false;
+    }
+    // A full-screen ad takes every press: a tap now would land on the ad, not on the button.
+    if (engine.clock_held()) {
         return false;
     }
     engine::Vec2 ui{0.0f};
     if (!engine::ui_testing::click_point(engine, *obj, ui)) {
         return false;
     }
-    const engine::Vec2 at = engine.system<engine::UiSystem>().to_input_position(ui);
-    input.set_pointer(kPointer, at, true);
+    // Nor is it a tap on the button when something else lies over that spot (a fade, a panel).
+    auto& system = engine.system<engine::UiSystem>();
+    bool reaches = false;
+    for (engine::SceneObject* o = system.hit_test(ui); o && !reaches; o = o->parent()) {
+        reaches = o == obj;
+    }
+    if (!reaches) {
+        return false;
+    }
+    input.set_pointer(kPointer, system.to_input_position(ui), true);
     pointer_down_ = true;
-    tap_cooldown_ = kTapCooldown;
+    next_tap_ = now_ + kTapCooldown;
     return true;
 }
 
@@ -162,10 +185,10 @@ void Autoplay::steer(engine::Input& input, engine::SceneObject& player, const en
     const engine::Vec3 right = glm::normalize(glm::cross(engine::Vec3(0.0f, 1.0f, 0.0f), fwd));
     engine::Vec2 stick(glm::dot(d, right), glm::dot(d, fwd));
     // A wall or a building in the way: step sideways for a moment.
-    if (stuck_frames_ > 120) {
+    if (stuck_for_ > kStuckSeconds) {
         stick = engine::Vec2(stick.y, -stick.x);
-        if (stuck_frames_ > 200) {
-            stuck_frames_ = 0;
+        if (stuck_for_ > kStuckSeconds + kSidestepSeconds) {
+            stuck_for_ = 0.0;
         }
     }
     input.set_stick(glm::normalize(stick));
@@ -175,9 +198,7 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
     if (outcome_ != Outcome::Running) {
         return;
     }
-    if (tap_cooldown_ > 0) {
-        --tap_cooldown_;
-    }
+    now_ = engine.time().real_time;
     if (engine.time().frame > kRunFrameLimit) {
         fail("the run took more than " + std::to_string(kRunFrameLimit) + " frames");
         return;
@@ -193,7 +214,7 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
 
     if (engine.scene_name() != scene_) {
         scene_ = engine.scene_name();
-        phase_frame_ = engine.time().frame;
+        phase_start_ = engine.time().game_time;
         for (auto& z : zones_) {
             z = nullptr;
         }
@@ -211,19 +232,34 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
     case Phase::Consent:
         // One press each: the scene changes a moment later, and a second press would queue another load.
         if (tap_button(engine, input, "AcceptConsent")) {
-            milestone("consent accepted");
+            if (!consent_reported_) {
+                milestone("consent accepted");
+                consent_reported_ = true;
+            }
             phase_ = Phase::ConsentGiven;
+            retry_at_ = now_ + kRetryAfter;
         }
         return;
     case Phase::ConsentGiven:
+        // An ad that came up between press and release took the tap: the prompt is still there.
+        if (now_ >= retry_at_) {
+            phase_ = Phase::Consent;
+        }
         return;
     case Phase::Menu:
         if (tap_button(engine, input, "", "play")) {
-            milestone("pressed play");
+            if (!play_reported_) {
+                milestone("pressed play");
+                play_reported_ = true;
+            }
             phase_ = Phase::PlayPressed;
+            retry_at_ = now_ + kRetryAfter;
         }
         return;
     case Phase::PlayPressed:
+        if (now_ >= retry_at_) {
+            phase_ = Phase::Menu;
+        }
         return;
     default:
         break;
@@ -253,18 +289,19 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
             ++deaths_;
             milestone("died");
         }
-        // A revive is taken whenever one is offered: on the ten-times level the defenders can win
-        // a long fight, and the game offers a way back.
-        if (phase_ != Phase::Reviving && active(gm->ReviveButton)) {
-            if (tap_object(engine, input, gm->ReviveButton.get())) {
+        // A revive is taken whenever one is offered: on the ten-times level the defenders can win a long
+        // fight, and the game offers a way back. The button stays up while the ad loads and plays; a tap
+        // the ad took is tried again once it is gone, but the request is reported once.
+        if (active(gm->ReviveButton)) {
+            if (tap_object(engine, input, gm->ReviveButton.get()) && phase_ != Phase::Reviving) {
                 milestone("asked for a revive");
                 phase_ = Phase::Reviving;
             }
             return;
         }
-        if (phase_ != Phase::Reviving && !(die_once_ && revives_ == 0) && tap_cooldown_ == 0) {
+        if (phase_ != Phase::Reviving && !(die_once_ && revives_ == 0)) {
             fail("the creature died");
-        } else if (phase_ != Phase::Reviving && !active(gm->ReviveButton) && tap_cooldown_ == 0) {
+        } else if (phase_ != Phase::Reviving && !active(gm->ReviveButton) && now_ >= next_tap_) {
             fail("died and no revive was offered");
         }
         return;
@@ -282,23 +319,25 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
     }
     if (!player || !player->active_in_scene() || !active(gm->PlayControl)) {
         // Intro, a heal cutscene or the final cutscene is running.
-        if (++hidden_frames_ > kHiddenFrameLimit) {
-            fail("the creature stayed hidden for " + std::to_string(kHiddenFrameLimit) + " frames");
+        if (hidden_since_ < 0.0) {
+            hidden_since_ = engine.time().game_time;
+        } else if (engine.time().game_time - hidden_since_ > kHiddenLimit) {
+            fail("the creature stayed hidden for " + std::to_string(static_cast<int>(kHiddenLimit)) + " s");
         }
         return;
     }
-    hidden_frames_ = 0;
+    hidden_since_ = -1.0;
     if (phase_ == Phase::Intro) {
         milestone("intro over, playing");
         phase_ = Phase::Play;
-        phase_frame_ = engine.time().frame;
+        phase_start_ = engine.time().game_time;
     }
     if (phase_ == Phase::Healing) {
         ++healed_;
         milestone("base " + std::to_string(current_base_ + 1) + " healed");
         ++current_base_;
         phase_ = Phase::Play;
-        phase_frame_ = engine.time().frame;
+        phase_start_ = engine.time().game_time;
     }
     if (current_base_ > 2) {
         // Waiting for the final cutscene: keep away from any defenders left.
@@ -324,7 +363,12 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
     }
 
     const engine::Vec3 pos = player->position();
-    stuck_frames_ = glm::length(pos - last_pos_) < 0.02f ? stuck_frames_ + 1 : 0;
+    // Speed, not distance per frame: a frame at 144 fps moves a seventh of one at 20.
+    const float dt = engine.time().delta;
+    if (dt > 0.0f) {
+        const bool still = glm::length(pos - last_pos_) < kStuckSpeed * dt;
+        stuck_for_ = still ? stuck_for_ + dt : 0.0;
+    }
     last_pos_ = pos;
 
     const int b = current_base_;
@@ -375,8 +419,9 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
         // Face it, then swing; powers whenever their buttons are back.
         steer(input, *player, target->position());
         input.set_stick(input.stick() * 0.15f);
-        if (++attack_timer_ % 20 == 0) {
+        if (now_ >= next_swing_) {
             input.set_key(bound_input(input, "Attack"), true);
+            next_swing_ = now_ + kSwingEvery;
         }
     }
     auto ready = [&](engine::Ref<engine::SceneObject>& slot, const char* name) {
@@ -390,7 +435,7 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
     if (best < 10.0f && ready(zavel_button_, "ZavelButton")) {
         input.set_key(bound_input(input, "Burst"), true);
     }
-    if (engine.time().frame - phase_frame_ > static_cast<uint64_t>(kPhaseLimit * 60.0)) {
+    if (engine.time().game_time - phase_start_ > kPhaseLimit) {
         fail("base " + std::to_string(b + 1) + " took too long");
     }
 }

@@ -48,10 +48,16 @@ private:
     Outcome outcome_ = Outcome::Running;
     std::string failure_;
     std::string scene_;
-    uint64_t phase_frame_ = 0;
+    // Game time the current phase began.
+    double phase_start_ = 0.0;
     bool pointer_down_ = false;
-    int tap_cooldown_ = 0;
-    int attack_timer_ = 0;
+    // Real time this frame, and when the next tap and swing may come.
+    double now_ = 0.0;
+    double next_tap_ = 0.0;
+    double next_swing_ = 0.0;
+    double retry_at_ = 0.0;
+    bool consent_reported_ = false;
+    bool play_reported_ = false;
     int current_base_ = 0; // 0..2
     int healed_ = 0;
     int revives_ = 0;
@@ -59,8 +65,9 @@ private:
     bool died_ = false;
     std::string last_label_[3];
     bool destroyed_reported_[3] = {false, false, false};
-    uint64_t stuck_frames_ = 0;
-    uint64_t hidden_frames_ = 0;
+    // Game seconds standing still while steering; when the creature went out of sight (< 0: it is not).
+    double stuck_for_ = 0.0;
+    double hidden_since_ = -1.0;
     engine::Vec3 last_pos_{0.0f};
     engine::Ref<engine::SceneObject> zones_[3];
     engine::Ref<engine::SceneObject> stomp_button_;

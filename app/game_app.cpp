@@ -9,11 +9,13 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_pacer.h"
 #include "engine/core/log.h"
 #include "engine/scene_io/scene_io.h"
 #include "engine/ui/draw_list.h"
 #include "game/profile/pref_keys.h"
 #include "game/scenes.h"
+#include "engine/ui/ui_system.h"
 
 #if BB_HAVE_WINDOW
 #include <SDL.h>
@@ -143,6 +145,11 @@ int run(const Options& options) {
         seed = replay.header().seed;
         start_scene = replay.header().scene;
         o.ads_play_through = replay.header().ads_play_through;
+        // Recorded presses are screen pixels: the window opens at the recorded size.
+        if (replay.header().screen_width > 0 && o.width == 0) {
+            o.width = replay.header().screen_width;
+            o.height = replay.header().screen_height;
+        }
     }
     engine.random().seed(seed);
 
@@ -163,6 +170,24 @@ int run(const Options& options) {
         return code;
     }
 
+    auto& ui = engine.system<engine::UiSystem>();
+    if (!o.replay.empty() && replay.header().screen_width > 0) {
+        const engine::Vec2 recorded(static_cast<float>(replay.header().screen_width),
+                                    static_cast<float>(replay.header().screen_height));
+        if (!windowed) {
+            ui.set_screen_size(recorded);
+        } else if (ui.screen_size() != recorded) {
+            // The same press at other pixels would land on other buttons and the run would go its own way.
+            std::fprintf(stderr,
+                         "basebreaker: replay: %s was recorded on a %dx%d screen and this one is %dx%d; "
+                         "replay it with -s %dx%d (on a screen that scales the window, with --headless)\n",
+                         o.replay.c_str(), replay.header().screen_width, replay.header().screen_height,
+                         static_cast<int>(ui.screen_size().x), static_cast<int>(ui.screen_size().y),
+                         replay.header().screen_width, replay.header().screen_height);
+            return kExitBadArguments;
+        }
+    }
+
     install_game(engine, o);
     // A replay plays with the bindings it was recorded with, whatever this machine stores.
     if (!o.replay.empty() && !replay.header().bindings.empty() &&
@@ -171,8 +196,8 @@ int run(const Options& options) {
     }
 
     std::string error;
+    // The engine has logged why already; saying it again would only repeat the line.
     if (!engine.load_scene_now(start_scene, &error)) {
-        std::fprintf(stderr, "basebreaker: %s\n", error.c_str());
         return kExitSceneLoad;
     }
     if (o.dump) {
@@ -190,6 +215,8 @@ int run(const Options& options) {
                                                             : "";
         h.ads_play_through = o.ads_play_through;
         h.bindings = engine.input().bindings().codes();
+        h.screen_width = static_cast<int>(ui.screen_size().x);
+        h.screen_height = static_cast<int>(ui.screen_size().y);
         if (!recorder.open(o.record, h, &error)) {
             std::fprintf(stderr, "basebreaker: %s\n", error.c_str());
             return kExitBadArguments;
@@ -260,8 +287,10 @@ int run(const Options& options) {
         if (!o.replay.empty() && replay_frame >= replay.frame_count()) {
             break;
         }
-        // A replay steps by the frame times it recorded.
-        const float dt = o.replay.empty() ? backend->frame_dt() : replay.frame(replay_frame)->dt;
+        // A replay steps by the frame times it recorded; --frame-time forces one.
+        const float dt = !o.replay.empty()  ? replay.frame(replay_frame)->dt
+                         : o.frame_time > 0.0 ? static_cast<float>(o.frame_time)
+                                              : backend->frame_dt();
         if (error_screen.shown()) {
             // The game stands still under the screen; only input is read.
             engine.input().begin_frame();

@@ -2,6 +2,7 @@
 #include "app/game_hooks.h"
 
 #include "engine/core/component.h"
+#include "engine/ui/back_stack.h"
 #include "engine/ui/navigation.h"
 #include "game/ads/ad_system.h"
 #include "game/cutscene/intro_skip.h"
@@ -63,7 +64,8 @@ void handle_desktop_keys(engine::Engine& engine) {
     const engine::Input& in = engine.input();
     // A shown ad closes from the keyboard or a gamepad too, once its close control is on.
     if (auto* ad = shown_ad(engine)) {
-        if (in.key_down("escape") || in.key_down("return") || in.key_down("joystick button 0")) {
+        if (in.key_down("escape") || in.key_down("return") || in.key_down("joystick button 0") ||
+            in.key_down("joystick button 1")) {
             ad->close();
         }
         return;
@@ -77,17 +79,21 @@ void handle_desktop_keys(engine::Engine& engine) {
     if (game::IntroSkip::taking_input()) {
         return;
     }
-    if (!in.action_down("Pause") || engine.scene_name() != game::kGameplayScene) {
+    auto& back = engine.system<engine::BackStack>();
+    const bool in_level = engine.scene_name() == game::kGameplayScene;
+    // The pad's B is Back wherever a panel or a menu is up; on the bare level it stays the pickup.
+    const bool pad_back = in.key_down("joystick button 1") && (!in_level || back.panel_shown());
+    if (in.key_down("escape") || pad_back) {
+        back.back();
         return;
     }
-    auto* gm = game::GameManager::instance.get();
-    if (!gm || shown(gm->FailPanel) || shown(gm->CompletePanel) || shown(gm->ObjectivePanel)) {
-        return;
-    }
-    if (shown(gm->PausePanel)) {
-        gm->GameResume();
-    } else if (engine.time_scale() >= game::kFrozenBelow) {
-        gm->GamePause();
+    // P and Start toggle the pause: they pause the bare level and close the pause panel, nothing else.
+    if (in_level && (in.key_down("p") || in.key_down("joystick button 7") || in.action_down("Pause"))) {
+        auto* gm = game::GameManager::instance.get();
+        engine::SceneObject* top = back.top_panel();
+        if (!top || (gm && top == gm->PausePanel.get())) {
+            back.back();
+        }
     }
 }
 

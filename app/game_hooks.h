@@ -13,7 +13,8 @@ namespace app {
 // Called once after the engine is set up and before the first scene loads; registers every component
 // class the scenes name.
 void install_game(engine::Engine& engine, const Options& options);
-// Desktop keys that have no on-screen control of their own (Escape pauses and resumes the level);
+// Desktop keys that have no on-screen control of their own: Escape and the pad's B are Back (the
+// panel on top closes; the bare level pauses, the menu asks before quitting), P and Start toggle pause;
 // called each frame after input is read.
 void handle_desktop_keys(engine::Engine& engine);
 // Where the game stands, for the closing summary: "complete", "failed", "playing" or "not in the level".

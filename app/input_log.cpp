@@ -117,6 +117,9 @@ bool InputRecorder::open(const std::string& path, const ReplayHeader& header, st
             out << (i ? "," : "") << header.bindings[i];
         }
     }
+    if (header.screen_width > 0 && header.screen_height > 0) {
+        out << " screen=" << header.screen_width << "x" << header.screen_height;
+    }
     out << "\n";
     const std::string text = out.str();
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
@@ -228,6 +231,21 @@ bool InputReplay::load(const std::string& path, std::string* error) {
                     return fail(1, "bad binding '" + c + "'");
                 }
             }
+        } else if (k == "screen") {
+            const size_t x = v.find('x');
+            int w = 0;
+            int h = 0;
+            try {
+                w = x == std::string::npos ? 0 : std::stoi(v.substr(0, x));
+                h = x == std::string::npos ? 0 : std::stoi(v.substr(x + 1));
+            } catch (...) {
+                w = h = 0;
+            }
+            if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+                return fail(1, "bad screen size '" + v + "' (WIDTHxHEIGHT)");
+            }
+            header_.screen_width = w;
+            header_.screen_height = h;
         }
     }
     int n = 1;
@@ -273,11 +291,7 @@ bool InputReplay::load(const std::string& path, std::string* error) {
             }
             pointer.id = static_cast<int>(id);
             pointer.down = trim(v[3]) == "1";
-            for (const auto& q : f.pointers) {
-                if (q.id == pointer.id) {
-                    return fail(n, "pointer " + std::to_string(pointer.id) + " appears twice in one frame");
-                }
-            }
+            // A pointer may appear more than once: each is one of its changes in the frame, in order.
             f.pointers.push_back(pointer);
         }
         auto m = split(trim(parts[3]), ',');
@@ -304,7 +318,9 @@ InputFrame capture_input(const engine::Input& input, float dt) {
     InputFrame f;
     f.dt = dt;
     f.keys = input.held_keys();
-    f.pointers = input.pointers();
+    // Changes first: replayed in order they make the same presses, a click inside one frame included.
+    f.pointers = input.pointer_changes();
+    f.pointers.insert(f.pointers.end(), input.pointers().begin(), input.pointers().end());
     f.mouse_delta = {input.axis("Mouse X"), input.axis("Mouse Y")};
     f.mouse_position = input.mouse_position();
     f.stick = input.stick();
@@ -324,7 +340,25 @@ void apply_input(engine::Input& input, const InputFrame& f, std::vector<std::str
         input.set_key(k, true);
     }
     held = f.keys;
-    input.set_pointers(f.pointers);
+    // Pointers the frame does not name are gone; the ones it names take each recorded change in order,
+    // so a press and a release inside one frame both reach the UI.
+    std::unordered_set<int> named;
+    named.reserve(f.pointers.size());
+    for (const auto& p : f.pointers) {
+        named.insert(p.id);
+    }
+    std::vector<int> gone;
+    for (const auto& p : input.pointers()) {
+        if (named.count(p.id) == 0) {
+            gone.push_back(p.id);
+        }
+    }
+    for (int id : gone) {
+        input.remove_pointer(id);
+    }
+    for (const auto& p : f.pointers) {
+        input.set_pointer(p.id, p.position, p.down);
+    }
     input.add_mouse_motion(f.mouse_delta.x, f.mouse_delta.y);
     input.set_mouse_position(f.mouse_position);
     input.set_stick(f.stick);

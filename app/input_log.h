@@ -17,12 +17,17 @@ struct ReplayHeader {
     bool ads_play_through = false;
     // The player's bindings as input codes (engine::Bindings::codes()); empty in older logs.
     std::vector<int32_t> bindings;
+    // The screen the run was played on (pixels); 0 in logs written before it was kept. Pointer
+    // positions are screen pixels, so they only mean the same on a screen of this size.
+    int screen_width = 0;
+    int screen_height = 0;
 };
 
 // One frame of input, as the game saw it after every source had written it.
 struct InputFrame {
     float dt = 0.0f;
     std::vector<std::string> keys;
+    // The frame's presses and releases in order, then where each pointer ended up.
     std::vector<engine::Input::Pointer> pointers;
     engine::Vec2 mouse_delta{0.0f};
     engine::Vec2 mouse_position{0.0f};

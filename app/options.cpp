@@ -2,6 +2,7 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace app {
 namespace {
@@ -12,6 +13,11 @@ bool parse_int(const std::string& s, int64_t& out) {
     }
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
+}
+
+// A value that starts like a flag ("-w", "--headless") is taken for one; "-" alone (stdin) is not.
+bool looks_like_flag(const std::string& s) {
+    return s.size() > 1 && s[0] == '-';
 }
 
 bool parse_size(const std::string& s, int& w, int& h) {
@@ -30,6 +36,28 @@ bool parse_size(const std::string& s, int& w, int& h) {
     }
     w = static_cast<int>(a);
     h = static_cast<int>(b);
+    return true;
+}
+
+// Seconds as a decimal ("0.0625") or a fraction ("1/15").
+bool parse_seconds(const std::string& s, double& out) {
+    auto number = [](const std::string& t, double& d) {
+        if (t.empty()) {
+            return false;
+        }
+        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+        return ec == std::errc() && p == t.data() + t.size() && std::isfinite(d);
+    };
+    const size_t slash = s.find('/');
+    if (slash == std::string::npos) {
+        return number(s, out);
+    }
+    double a = 0.0;
+    double b = 0.0;
+    if (!number(s.substr(0, slash), a) || !number(s.substr(slash + 1), b) || b <= 0.0) {
+        return false;
+    }
+    out = a / b;
     return true;
 }
 
@@ -55,7 +83,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 out = inline_value;
                 return true;
             }
-            if (i + 1 >= args.size()) {
+            // "--data-dir --headless" is a forgotten value, not a folder named "--headless".
+            if (i + 1 >= args.size() || looks_like_flag(args[i + 1])) {
                 r.error = "flag " + arg + " needs a value";
                 return false;
             }
@@ -73,6 +102,18 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 r.error = "flag --frames needs a whole number of frames, got '" + v + "'";
                 return r;
             }
+        } else if (arg == "--frame-time") {
+            if (!value(v)) {
+                return r;
+            }
+            double t = 0.0;
+            if (!parse_seconds(v, t) || t < 1.0 / 1000.0 || t > 1.0) {
+                r.error =
+                    "flag --frame-time needs seconds between 0.001 and 1 (such as 1/15 or 0.0625), got '" +
+                    v + "'";
+                return r;
+            }
+            o.frame_time = t;
         } else if (arg == "--autoplay") {
             if (!has_inline) {
                 o.autoplay = AutoplayMode::Complete;
@@ -166,24 +207,25 @@ std::string version_text() {
 std::string usage_text() {
     return "usage: basebreaker [flags]\n"
            "\n"
-           "  --headless          run without a window or sound\n"
-           "  --frames N          stop after N frames\n"
-           "  --autoplay[=die]    a scripted player plays the level (=die: dies once and revives)\n"
-           "  --seed N            seed of the game's random choices\n"
-           "  --data-dir DIR      where settings are stored (also BASEBREAKER_DATA_DIR)\n"
-           "  --scene NAME        start in this scene instead of the start scene\n"
-           "  --screenshot FILE   write the last frame as a PNG\n"
-           "  --record FILE       write every frame's input to FILE\n"
-           "  --replay FILE       play back a recorded run\n"
-           "  --trace FILE        write the creature's position every second of game time to FILE\n"
-           "  --dump              print the loaded scene and exit\n"
-           "  -f, --fullscreen    start in fullscreen (F11 toggles)\n"
-           "  -w, --windowed      start in a window\n"
-           "  -s, --screensize WxH  window size\n"
-           "  -v, --verbose       print every log line to the console, not only warnings and errors\n"
-           "  --gles              draw through OpenGL ES 3.0, as on a phone\n"
-           "  --version           print the version\n"
-           "  -h, --help          print this help\n"
+           "  --headless             run without a window or sound\n"
+           "  --frames N             stop after N frames\n"
+           "  --frame-time S         step every frame by S seconds (0.0625, 1/15) instead of the clock\n"
+           "  --autoplay[=die]       a scripted player plays the level (=die: dies once and revives)\n"
+           "  --seed N               seed of the game's random choices\n"
+           "  --data-dir DIR         where settings are stored (also BASEBREAKER_DATA_DIR)\n"
+           "  --scene NAME           start in this scene instead of the start scene\n"
+           "  --screenshot FILE      write the last frame as a PNG\n"
+           "  --record FILE          write every frame's input to FILE\n"
+           "  --replay FILE          play back a recorded run\n"
+           "  --trace FILE           write the creature's position every second of game time to FILE\n"
+           "  --dump                 print the loaded scene and exit\n"
+           "  -f, --fullscreen       start in fullscreen (F11 toggles)\n"
+           "  -w, --windowed         start in a window\n"
+           "  -s, --screensize WxH   window size\n"
+           "  -v, --verbose          print every log line to the console, not only warnings and errors\n"
+           "  --gles                 draw through OpenGL ES 3.0, as on a phone\n"
+           "  --version              print the version\n"
+           "  -h, --help             print this help\n"
            "\n"
            "exit codes: 0 success, 1 failure, 2 bad flags, 3 a scene or template file failed to load\n";
 }

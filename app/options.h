@@ -14,6 +14,8 @@ enum class WindowMode { Default, Fullscreen, Windowed };
 struct Options {
     bool headless = false;
     int64_t frames = -1; // -1: run until the game ends or the window closes
+    // Seconds every frame steps by instead of the measured frame time; 0: the clock.
+    double frame_time = 0.0;
     AutoplayMode autoplay = AutoplayMode::Off;
     uint64_t seed = 0;
     bool seed_set = false;

@@ -8,11 +8,13 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/sdl_audio_device.h"
 #include "engine/core/assets.h"
+#include "engine/core/frame_pacer.h"
 #include "engine/core/log.h"
 #include "engine/gfx/renderer.h"
 #include "engine/sdl/app_services.h"
 #include "engine/sdl/window.h"
 #include "engine/ui/draw_list.h"
+#include "engine/ui/ui_system.h"
 #include "game/profile/pref_keys.h"
 
 #include <algorithm>
@@ -23,10 +25,15 @@
 namespace app {
 namespace {
 
+// Longer frames are hitches (a debugger, a dragged window): game time skips them instead of jumping.
+// Up to this the game keeps real time, down to 4 fps, with fixed steps catching up.
+constexpr float kMaxFrameTime = 0.25f;
+
 class WindowBackend final : public Backend {
 public:
     int open(engine::Engine& engine, const Options& o) override {
-        replaying_ = !o.replay.empty();
+        // A replay or a forced frame time is no real-time run: it runs unpaced.
+        unpaced_ = !o.replay.empty() || o.frame_time > 0.0;
         window_ = std::make_unique<engine::sdl::Window>();
         engine::sdl::WindowOptions wo;
         wo.width = o.width > 0 ? o.width : game::pref::read_int(engine.prefs(), game::pref::WindowWidth);
@@ -44,6 +51,9 @@ public:
         int dw = 0;
         int dh = 0;
         window_->drawable_size(dw, dh);
+        // The UI lays out and hit-tests on the drawable from the first frame on, not on a guess.
+        engine.system<engine::UiSystem>().set_screen_size(
+            engine::Vec2(static_cast<float>(dw), static_cast<float>(dh)));
         engine::gfx::RendererOptions ro;
         ro.mesh_dir = engine::asset_path(o.assets_dir, "meshes");
         ro.font_path = engine::asset_path(o.assets_dir, "fonts/DejaVuSans.ttf");
@@ -65,13 +75,22 @@ public:
         return kExitOk;
     }
 
-    void pump_events(engine::Engine& engine) override { window_->pump_events(engine); }
+    void pump_events(engine::Engine& engine) override {
+        window_->pump_events(engine);
+        int w = 0;
+        int h = 0;
+        window_->drawable_size(w, h);
+        if (w > 0 && h > 0) {
+            engine.system<engine::UiSystem>().set_screen_size(
+                engine::Vec2(static_cast<float>(w), static_cast<float>(h)));
+        }
+    }
 
     void start_frames() override { last_ = std::chrono::steady_clock::now(); }
 
     float frame_dt() override {
         auto now = std::chrono::steady_clock::now();
-        const float dt = std::min(0.1f, std::chrono::duration<float>(now - last_).count());
+        const float dt = std::min(kMaxFrameTime, std::chrono::duration<float>(now - last_).count());
         last_ = now;
         return dt;
     }
@@ -94,13 +113,12 @@ public:
         renderer_->render(engine, ui, dw, dh);
         const bool shot_ok = screenshot.empty() || renderer_->screenshot(screenshot);
         window_->swap();
-        // Without vsync the loop keeps to the player's frame cap (the window's) instead of spinning;
-        // a replay runs as fast as it can.
-        if (!window_->vsync() && window_->frame_cap() > 0 && !replaying_) {
-            const auto frame = std::chrono::duration<double>(1.0 / window_->frame_cap());
-            std::this_thread::sleep_until(
-                last_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame));
-        }
+        // Without vsync the loop keeps to the player's frame cap (0: none) instead of spinning.
+        auto& pacer = engine.system<engine::FramePacer>();
+        pacer.set_display_rate(window_->refresh_rate());
+        pacer.set_active(!window_->vsync() && !unpaced_);
+        pacer.set_cap(window_->frame_cap());
+        pacer.wait();
         return shot_ok;
     }
     // The renderer keeps the last frame in its own target after the swap.
@@ -122,7 +140,7 @@ private:
     std::unique_ptr<engine::sdl::Window> window_;
     std::unique_ptr<engine::gfx::Renderer> renderer_;
     std::chrono::steady_clock::time_point last_;
-    bool replaying_ = false;
+    bool unpaced_ = false;
 };
 
 } // namespace

@@ -172,6 +172,8 @@ void AudioSystem::update_source(AudioSource& src, Mixer& mixer) {
 
 void AudioSystem::on_late_frame() {
     device_->with_mixer([this](Mixer& mixer) {
+        // A held clock (a full-screen ad) silences the world the way losing focus does.
+        mixer.set_paused(!focused_ || engine_.clock_held());
         auto silence = [&mixer](SourceVoices& sv) {
             if (sv.main) {
                 mixer.stop(sv.main);

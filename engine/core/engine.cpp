@@ -555,8 +555,9 @@ void Engine::step(float real_dt) {
     if (!(real_dt >= 0.0f)) {
         real_dt = 0.0f;
     }
+    clock_held_ = clock_hold_ && clock_hold_();
     time_.unscaled_delta = real_dt;
-    time_.delta = real_dt * time_.time_scale;
+    time_.delta = clock_held_ ? 0.0f : real_dt * time_.time_scale;
     time_.game_time += time_.delta;
     time_.real_time += real_dt;
     ++time_.frame;

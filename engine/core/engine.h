@@ -118,6 +118,12 @@ public:
     const Time& time() const { return time_; }
     void set_time_scale(float s);
     float time_scale() const { return time_.time_scale; }
+    // Asked at the start of every frame: while it says true the world's clock stands still (no game
+    // time, no fixed steps, sound paused) but input, the UI and real-time waits go on. A full-screen
+    // ad uses it the way a phone's app loses the screen; it leaves the time scale alone.
+    void set_clock_hold(std::function<bool()> held) { clock_hold_ = std::move(held); }
+    // The world's clock stands still this frame.
+    bool clock_held() const { return clock_held_; }
 
     // [Scenes]
     void register_scene(const std::string& name, SceneBuilder builder);
@@ -305,6 +311,8 @@ private:
     Random random_;
     Input input_;
     std::function<void(Input&, float)> input_source_;
+    std::function<bool()> clock_hold_;
+    bool clock_held_ = false;
     bool focused_ = true;
     std::vector<std::function<void(bool)>> focus_listeners_;
 

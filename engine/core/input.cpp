@@ -98,6 +98,7 @@ std::vector<std::string> Input::held_keys() const {
 void Input::begin_frame() {
     pressed_.clear();
     released_.clear();
+    changes_.clear();
     mouse_delta_ = Vec2(0.0f);
 }
 
@@ -133,10 +134,16 @@ void Input::set_pointer(int id, Vec2 position, bool down) {
     }
     for (auto& p : pointers_) {
         if (p.id == id) {
+            if (p.down != down) {
+                changes_.push_back({id, position, down});
+            }
             p.position = position;
             p.down = down;
             return;
         }
+    }
+    if (down) {
+        changes_.push_back({id, position, down});
     }
     pointers_.push_back({id, position, down});
 }
@@ -145,31 +152,6 @@ void Input::remove_pointer(int id) {
     pointers_.erase(
         std::remove_if(pointers_.begin(), pointers_.end(), [id](const Pointer& p) { return p.id == id; }),
         pointers_.end());
-}
-
-void Input::set_pointers(const std::vector<Pointer>& now) {
-    std::unordered_map<int, const Pointer*> wanted;
-    wanted.reserve(now.size());
-    for (const Pointer& p : now) {
-        wanted[p.id] = &p;
-    }
-    std::vector<Pointer> next;
-    next.reserve(now.size());
-    for (const Pointer& p : pointers_) {
-        auto it = wanted.find(p.id);
-        if (it != wanted.end() && it->second) {
-            next.push_back(*it->second);
-            it->second = nullptr;
-        }
-    }
-    for (const Pointer& p : now) {
-        auto it = wanted.find(p.id);
-        if (it->second) {
-            next.push_back(*it->second);
-            it->second = nullptr;
-        }
-    }
-    pointers_ = std::move(next);
 }
 
 void Input::update_axes(float dt) {
@@ -188,6 +170,9 @@ void Input::clear() {
     swallowed_.clear();
     stick_ = Vec2(0.0f);
     for (auto& p : pointers_) {
+        if (p.down) {
+            changes_.push_back({p.id, p.position, false});
+        }
         p.down = false;
     }
 }

@@ -56,6 +56,10 @@ public:
     std::string take_captured();
 
     const std::vector<Pointer>& pointers() const { return pointers_; }
+    // Every press and release of this frame in the order they came, each with where it happened, so
+    // a click shorter than a frame (a touchpad tap, a slow frame) still counts. pointers() holds
+    // where each pointer ended up.
+    const std::vector<Pointer>& pointer_changes() const { return changes_; }
     Vec2 mouse_position() const { return mouse_position_; }
     CursorLock cursor_lock() const { return cursor_lock_; }
     void set_cursor_lock(CursorLock mode) { cursor_lock_ = mode; }
@@ -75,11 +79,9 @@ public:
     static constexpr float kMouseAxisPerPixel = 0.1f;
     // Every key held now, sorted (record and replay compare them).
     std::vector<std::string> held_keys() const;
+    // Moves pointer `id` (adding it when new); a change of `down` is also queued as a press or release.
     void set_pointer(int id, Vec2 position, bool down);
     void remove_pointer(int id);
-    // Makes the pointers exactly these, in one pass: pointers still there keep their place and take the new
-    // position and state, the others go, new ones follow in the given order (the last of a repeated id wins).
-    void set_pointers(const std::vector<Pointer>& now);
     // Moves the smoothed axes toward their targets; called once a frame with the real frame time.
     void update_axes(float dt);
     // Releases every key and pointer (focus lost).
@@ -104,6 +106,7 @@ private:
     Vec2 stick_{0.0f};
     Vec2 look_stick_{0.0f};
     std::vector<Pointer> pointers_;
+    std::vector<Pointer> changes_;
     CursorLock cursor_lock_ = CursorLock::None;
     Bindings bindings_;
     bool capture_armed_ = false;

@@ -21,6 +21,7 @@ std::string key_name(int32_t sdl_keycode);
 
 // The names a gamepad button stands for: "joystick button N" (the player's bindings give them their
 // actions), the d-pad the arrow keys.
+// Start and B also act as pause and Back through their own names.
 std::vector<std::string> gamepad_button_names(int sdl_button);
 
 class InputMapper {

@@ -253,6 +253,18 @@ void Window::attach_input(Engine& engine) {
     engine.set_input_source([this, &engine](Input&, float) { pump_events(engine); });
 }
 
+int Window::refresh_rate() const {
+    if (!window_) {
+        return 0;
+    }
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) {
+        return 0;
+    }
+    return mode.refresh_rate;
+}
+
 void Window::swap() {
     if (window_) {
         SDL_GL_SwapWindow(window_);

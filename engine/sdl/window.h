@@ -73,6 +73,8 @@ public:
     // cap is set; the loop reads it through frame_cap().
     void set_frame_cap(int fps) { frame_cap_ = fps < 0 ? 0 : fps; }
     int frame_cap() const { return frame_cap_; }
+    // The refresh rate of the display the window is on, in Hz; 0 when the display does not say.
+    int refresh_rate() const;
 
     // Shows the frame drawn into framebuffer 0.
     void swap();

@@ -92,6 +92,10 @@ Color Button::tint() const {
         nav && nav->focused() == this) {
         return focused_color;
     }
+    if (auto* ui = object() && object()->engine() ? object()->engine()->find_system<UiSystem>() : nullptr;
+        ui && ui->hovered() == object()) {
+        return hover_color;
+    }
     return Color{};
 }
 

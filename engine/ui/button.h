@@ -43,6 +43,8 @@ public:
     Color disabled_color{0.78f, 0.78f, 0.78f, 0.5f};
     // While the gamepad or arrow keys have picked this button.
     Color focused_color{1.25f, 1.2f, 0.85f, 1.0f};
+    // While the mouse is over it.
+    Color hover_color{1.18f, 1.18f, 1.18f, 1.0f};
 
 private:
     int presses_ = 0;

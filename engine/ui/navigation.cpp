@@ -5,6 +5,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_testing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -46,6 +47,13 @@ Button* UiNavigation::focused() const {
 
 void UiNavigation::on_input() {
     const Input& in = engine_.input();
+    // The mouse took over: the keys' choice is no longer what the player looks at.
+    if (in.axis("Mouse X") != 0.0f || in.axis("Mouse Y") != 0.0f || !in.pointer_changes().empty()) {
+        focus_.reset();
+    }
+    // Tab and Shift+Tab step through the buttons in reading order, the way the arrows move.
+    const bool shift = in.key("left shift") || in.key("right shift");
+    const int tab = in.key_down("tab") ? (shift ? -1 : 1) : 0;
     Vec2 dir{0.0f};
     if (in.key_down("up")) {
         dir = {0.0f, 1.0f};
@@ -57,7 +65,7 @@ void UiNavigation::on_input() {
         dir = {1.0f, 0.0f};
     }
     const bool press = in.key_down("joystick button 0") || in.key_down("return");
-    if (dir == Vec2(0.0f) && !press) {
+    if (dir == Vec2(0.0f) && !press && tab == 0) {
         return;
     }
     if (enabled_when_ && !enabled_when_()) {
@@ -88,16 +96,31 @@ void UiNavigation::on_input() {
     if (all.empty()) {
         return;
     }
+    // Reading order: top to bottom (UI y grows upward), then left to right.
+    auto before = [](const Candidate& a, const Candidate& b) {
+        return a.at.y > b.at.y + 1.0f || (std::fabs(a.at.y - b.at.y) <= 1.0f && a.at.x < b.at.x);
+    };
     if (!cur) {
-        // First move: the top-left button, in reading order (UI y grows upward).
+        // First move: the top-left button.
         const Candidate* first = &all[0];
         for (const auto& c : all) {
-            if (c.at.y > first->at.y + 1.0f ||
-                (std::fabs(c.at.y - first->at.y) <= 1.0f && c.at.x < first->at.x)) {
+            if (before(c, *first)) {
                 first = &c;
             }
         }
         focus_ = first->button;
+        return;
+    }
+    if (tab != 0) {
+        std::vector<const Candidate*> order;
+        for (const auto& c : all) {
+            order.push_back(&c);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](const Candidate* a, const Candidate* b) { return before(*a, *b); });
+        const auto at = std::find(order.begin(), order.end(), cur) - order.begin();
+        const auto n = static_cast<long>(order.size());
+        focus_ = order[static_cast<size_t>(((at + tab) % n + n) % n)]->button;
         return;
     }
     const Candidate* best = nullptr;

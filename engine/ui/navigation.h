@@ -1,6 +1,6 @@
-// Moving between on-screen buttons without a pointer: the d-pad or arrow keys pick a button, the
-// gamepad's A (or Return) presses it. For menus and panels, so a gamepad plays from the menu to the
-// completion panel.
+// Moving between on-screen buttons without a pointer: the d-pad, the arrow keys or Tab and Shift+Tab
+// pick a button, the gamepad's A (or Return) presses it; moving or pressing the mouse drops the choice. For
+// menus and panels, so a gamepad plays from the menu to the completion panel.
 #pragma once
 
 #include "engine/core/engine.h"

@@ -333,8 +333,13 @@ void UiSystem::on_input() {
 
     // Losing focus lets go of every input pointer; what was held is not clicked on the way out.
     bool focused = engine_.focused();
+    // This frame's presses and releases in order, then where each pointer ended up: a press and its
+    // release inside one frame make a click.
     std::vector<Input::Pointer> now(input.begin(), input.end());
-    for (const Input::Pointer& p : now) {
+    std::vector<Input::Pointer> events(engine_.input().pointer_changes().begin(),
+                                       engine_.input().pointer_changes().end());
+    events.insert(events.end(), now.begin(), now.end());
+    for (const Input::Pointer& p : events) {
         PointerState& s = state_for(p.id, false);
         Vec2 pos = from_input_position(p.position);
         if (s.filtered) {
@@ -364,6 +369,29 @@ void UiSystem::on_input() {
     for (PointerState* s : gone) {
         release(*s, s->position, focused);
     }
+    update_hover();
+}
+
+void UiSystem::update_hover() {
+    const Input& in = engine_.input();
+    const Input::Pointer* mouse = nullptr;
+    for (const auto& p : in.pointers()) {
+        if (p.id == 0) {
+            mouse = &p;
+        }
+    }
+    // No mouse, a held button, or a full-screen ad over everything: nothing hovers.
+    if (!mouse || mouse->down || !engine_.focused() || engine_.clock_held()) {
+        hovered_.reset();
+        hover_position_ = Vec2(-1.0f);
+        return;
+    }
+    // A walk over the UI only when the mouse moved or what it was over went away.
+    if (mouse->position == hover_position_ && (!hovered_ || hovered_->active_in_scene())) {
+        return;
+    }
+    hover_position_ = mouse->position;
+    hovered_ = handler_object(hit_test(from_input_position(mouse->position)), pointer_events::kClick);
 }
 
 // [SECTION] Scripted pointers

@@ -75,6 +75,8 @@ public:
             press_listener_(b);
         }
     }
+    // The click handler under the mouse while no button of it is held (a desktop hover), or nullptr.
+    SceneObject* hovered() const { return hovered_.get(); }
 
     // Active root canvases, back to front.
     std::vector<Canvas*> root_canvases() const;
@@ -89,6 +91,7 @@ private:
     void press(PointerState& s, Vec2 pos);
     void move(PointerState& s, Vec2 pos);
     void release(PointerState& s, Vec2 pos, bool allow_click);
+    void update_hover();
 
     Engine& engine_;
     Vec2 screen_size_{1280.0f, 720.0f};
@@ -100,6 +103,8 @@ private:
     std::vector<std::unique_ptr<PointerState>> pointers_;
     std::function<bool(Vec2)> press_filter_;
     std::function<void(const Button&)> press_listener_;
+    Ref<SceneObject> hovered_;
+    Vec2 hover_position_{-1.0f};
 };
 
 // The UI system's screen size, or the default one when the engine has no UI system yet.

@@ -11,12 +11,16 @@ AdSystem::AdSystem(engine::Engine& engine) : engine_(engine) {
     engine_.system<engine::UiSystem>().set_press_filter([this](engine::Vec2 position) {
         return services_->pointer_down(position, engine_.system<engine::UiSystem>().screen_size());
     });
+    // A full-screen ad takes the screen the way it does on a phone: the world waits behind it. The
+    // banner is no full-screen ad and holds nothing.
+    engine_.set_clock_hold([this] { return services_->takes_pointer_input(); });
 }
 
 AdSystem::~AdSystem() {
     if (auto* ui = engine_.find_system<engine::UiSystem>()) {
         ui->set_press_filter({});
     }
+    engine_.set_clock_hold({});
 }
 
 void AdSystem::set_services(std::unique_ptr<platform::ads::AdServices> services) {

@@ -4,6 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/ui/text.h"
+#include "engine/ui/back_stack.h"
 #include "game/ads/ads_manager.h"
 #include "game/menu/store_links.h"
 #include "game/profile/pref_keys.h"
@@ -95,6 +96,19 @@ void MainMenu_Manager::methods(engine::MethodTable& m) {
 
 void MainMenu_Manager::on_created() {
     engine().app().set_screen_sleep_timeout(kScreenNeverSleeps);
+    // Back answers each panel "no" (the settings "ok"); on the hub it asks before quitting.
+    auto& back = engine().system<engine::BackStack>();
+    back.add(ExitPanel, [this] { MainMenu("exitno"); });
+    back.add(SettingPanel, [this] { MainMenu("ok"); });
+    back.add(RateUsPanel, [this] { MainMenu("no"); });
+    back.add(MoreGamePanel, [this] { MainMenu("moreno"); });
+    back.add(PolicyPanel, [this] { MainMenu("policyno"); });
+    back.add(LoadingPanel, {});
+    back.set_fallback(engine::Ref<engine::Component>(this), [this] {
+        if (MainMenuPanel && MainMenuPanel->active_in_scene()) {
+            MainMenu("exit");
+        }
+    });
     if (selected.size() != kQualityMarks) {
         engine::log_error(describe() + ": selected holds " + std::to_string(selected.size()) +
                           " quality marks, expected 3");

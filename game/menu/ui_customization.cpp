@@ -3,6 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/ui/back_stack.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
@@ -124,6 +125,8 @@ void UICustomization::methods(engine::MethodTable& m) {
 
 void UICustomization::on_created() {
     Instance = this;
+    // Back in the editor leaves it the way its own Cancel does.
+    engine().system<engine::BackStack>().add(drageableUICanvas, [this] { Exit(); });
     for (size_t i = 0; i < uiButtons.size(); ++i) {
         if (!uiButtons[i].controllButton || !uiButtons[i].dragableButton) {
             engine::log_error(describe() + ": record " + std::to_string(i) + " lacks its " +

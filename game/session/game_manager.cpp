@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/ui/text.h"
+#include "engine/ui/back_stack.h"
 #include "game/ads/ads_manager.h"
 #include "game/profile/extra_keys.h"
 #include "game/profile/pref_keys.h"
@@ -249,6 +250,18 @@ void GameManager::on_created() {
             session->start_routine(session->death_sequence());
         }
     };
+    // Back closes the panel on top; on the bare level it pauses. The fail and completion panels wait
+    // for the player's choice.
+    auto& back = engine().system<engine::BackStack>();
+    back.add(PausePanel, [this] { GameResume(); });
+    back.add(ObjectivePanel, [this] { ShowObjectivePanel("hide"); });
+    back.add(FailPanel, {});
+    back.add(CompletePanel, {});
+    back.set_fallback(engine::Ref<engine::Component>(this), [this] {
+        if (engine().time_scale() >= kFrozenBelow) {
+            GamePause();
+        }
+    });
     Complete = false;
     set_active(Environment, true);
     set_active(Explod_Object, true);

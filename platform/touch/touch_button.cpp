@@ -4,6 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/ui/button.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/ui_testing.h"
 #include "platform/touch/sprite_animator.h"
 
 namespace platform {
@@ -58,6 +59,25 @@ bool TouchButton::mouse_over_ui() const {
     return ui->hit_test(ui->from_input_position(engine().input().mouse_position())) != nullptr;
 }
 
+bool TouchButton::reachable() const {
+    // A key stands in for a press: it acts only where a press could, so nothing fires through a panel
+    // that covers the button (pause, objective, fail, completion) or behind a full-screen ad.
+    if (engine().clock_held()) {
+        return false;
+    }
+    auto* ui = engine().find_system<engine::UiSystem>();
+    engine::Vec2 at{0.0f};
+    if (!ui || !engine::ui_testing::click_point(engine(), *object(), at)) {
+        return true;
+    }
+    for (engine::SceneObject* o = ui->hit_test(at); o; o = o->parent()) {
+        if (o == object()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void TouchButton::on_frame() {
     if (action.empty() && keys.empty() && !role.empty()) {
         action = role_action(role);
@@ -81,6 +101,12 @@ void TouchButton::on_frame() {
         }
         if (in.key_down(k) && !(mouse && mouse_over_ui())) {
             went_down = true;
+        }
+    }
+    if (held || went_down) {
+        if (!reachable()) {
+            held = false;
+            went_down = false;
         }
     }
     key_held_ = held;

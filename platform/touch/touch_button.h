@@ -50,6 +50,8 @@ public:
 
 private:
     bool mouse_over_ui() const;
+    // A press at the button's centre would reach it, and the world's clock runs.
+    bool reachable() const;
     void show_held();
 
     int pointers_ = 0;

@@ -53,8 +53,6 @@ TEST(Replay, HostileOrDamagedFilesAreRefusedWithTheirLine) {
         {"pointers past the bound",
          kHeader + "f 0.0166666675 | | " + many("#,1,1,1", 33, ";") + " | 0,0,0,0 | 0,0\n",
          "2: 33 pointers in one frame (at most 32)"},
-        {"pointer twice", kHeader + "f 0.0166666675 | | 4,1,1,1;4,2,2,0 | 0,0,0,0 | 0,0\n",
-         "2: pointer 4 appears twice in one frame"},
         {"NaN pointer", kHeader + "f 0.0166666675 | | 0,nan,1,1 | 0,0,0,0 | 0,0\n",
          "2: bad pointer '0,nan,1,1' (expected id,x,y,0 or 1 with finite numbers)"},
         {"infinite stick", kHeader + kIdle + kIdle + "f 0.0166666675 | | | 0,0,0,0 | inf,0\n",

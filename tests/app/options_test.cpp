@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 using app::parse_options;
@@ -32,6 +34,32 @@ TEST(Options, AcceptsEveryFlag) {
     EXPECT_EQ(parse_options({"--frames=5"}).options.frames, 5);
     EXPECT_EQ(parse_options({"--screenshot", "s.png", "--frames", "3"}).options.screenshot, "s.png");
     EXPECT_EQ(parse_options({"-s", "640x360"}).options.width, 640);
+    EXPECT_DOUBLE_EQ(parse_options({"--frame-time", "1/15"}).options.frame_time, 1.0 / 15.0);
+    EXPECT_DOUBLE_EQ(parse_options({"--frame-time=0.25"}).options.frame_time, 0.25);
+    // A value may still start with a dash when it is given inline.
+    EXPECT_EQ(parse_options({"--scene=-odd"}).options.scene, "-odd");
+}
+
+TEST(Options, HelpDescriptionsStartInOneColumn) {
+    std::istringstream in(app::usage_text());
+    std::string line;
+    size_t column = 0;
+    int flags = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("  -", 0) != 0) {
+            continue;
+        }
+        ++flags;
+        // The description starts after the first run of two or more spaces past the flag.
+        const size_t gap = line.find("  ", 2);
+        ASSERT_NE(gap, std::string::npos) << line;
+        const size_t at = line.find_first_not_of(' ', gap);
+        if (column == 0) {
+            column = at;
+        }
+        EXPECT_EQ(at, column) << line;
+    }
+    EXPECT_GT(flags, 10);
 }
 
 TEST(Options, RejectsBadFlagsWithTheFlagNamed) {
@@ -54,6 +82,18 @@ TEST(Options, RejectsBadFlagsWithTheFlagNamed) {
         {{"-s", "639x360"}, "-s"},
         {{"-s", "640x359"}, "-s"},
         {{"--trace"}, "--trace"},
+        // A flag where a value belongs is a forgotten value, for every flag that takes one.
+        {{"--data-dir", "--headless"}, "--data-dir"},
+        {{"--scene", "-w"}, "--scene"},
+        {{"--screenshot", "--frames", "3"}, "--screenshot"},
+        {{"--record", "-f"}, "--record"},
+        {{"--replay", "--dump"}, "--replay"},
+        {{"--seed", "--headless"}, "--seed"},
+        {{"-s", "--windowed"}, "-s"},
+        {{"--frame-time", "--autoplay"}, "--frame-time"},
+        {{"--frame-time", "0"}, "--frame-time"},
+        {{"--frame-time", "1/0"}, "--frame-time"},
+        {{"--frame-time", "nan"}, "--frame-time"},
     };
     for (const auto& c : cases) {
         auto r = parse_options(c.args);

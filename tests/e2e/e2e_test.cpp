@@ -105,15 +105,35 @@ TEST(EndToEnd, DieAndReviveCompletesWithExactlyOneRevive) {
     GameRun r = run_game({"--headless", "--autoplay=die", "--seed", "5", "--data-dir", data.string()});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("autoplay: level completed, 1 death(s), 1 revive(s)"), std::string::npos) << r.out;
+    // One request, said once, however long the ad keeps the fail panel up.
+    int asked = 0;
+    for (size_t at = r.out.find("autoplay: asked for a revive\n"); at != std::string::npos;
+         at = r.out.find("autoplay: asked for a revive\n", at + 1)) {
+        ++asked;
+    }
+    EXPECT_EQ(asked, 1) << r.out;
+}
+
+TEST(EndToEnd, AReplayKeepsTheScreenItWasRecordedOn) {
+    const fs::path data = fresh_dir("screen");
+    const std::string log = (data / "run.input").string();
+    GameRun rec = run_game({"--headless", "--frames", "30", "--record", log, "--data-dir", data.string()});
+    ASSERT_EQ(rec.exit_code, 0) << rec.err;
+    std::ifstream in(log);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_NE(header.find(" screen=1280x720"), std::string::npos) << header;
 }
 
 TEST(EndToEnd, SecondRunStartsAtADifferentSpawnPoint) {
     const fs::path data = fresh_dir("spawn");
     // Enough frames to get through consent and the menu into the level.
-    GameRun first = run_game({"--headless", "--autoplay", "--frames", "900", "--seed", "3", "--data-dir", data.string()});
+    GameRun first =
+        run_game({"--headless", "--autoplay", "--frames", "900", "--seed", "3", "--data-dir", data.string()});
     ASSERT_NE(first.exit_code, 2) << first.err;
     const int a = stored_int(data, "SpawnPos", -1);
-    GameRun second = run_game({"--headless", "--autoplay", "--frames", "900", "--seed", "4", "--data-dir", data.string()});
+    GameRun second =
+        run_game({"--headless", "--autoplay", "--frames", "900", "--seed", "4", "--data-dir", data.string()});
     const int b = stored_int(data, "SpawnPos", -1);
     EXPECT_TRUE(a == 1 || a == 2) << a;
     EXPECT_EQ(b, 0);
@@ -123,14 +143,16 @@ TEST(EndToEnd, ReplayReproducesTheRecordedRun) {
     const fs::path data1 = fresh_dir("rec");
     const fs::path data2 = fresh_dir("play");
     const std::string log = (data1 / "run.input").string();
-    GameRun rec = run_game({"--headless", "--autoplay", "--seed", "21", "--record", log, "--data-dir", data1.string()});
+    GameRun rec =
+        run_game({"--headless", "--autoplay", "--seed", "21", "--record", log, "--data-dir", data1.string()});
     ASSERT_EQ(rec.exit_code, 0) << rec.err;
     GameRun rep = run_game({"--headless", "--replay", log, "--data-dir", data2.string()});
     ASSERT_EQ(rep.exit_code, 0) << rep.err;
     EXPECT_FALSE(summary_line(rec.out).empty());
     // Same frame count and the same simulated time: the replay ends where the recorded run did.
     EXPECT_EQ(summary_line(rec.out), summary_line(rep.out));
-    EXPECT_NE(summary_line(rep.out).find("level complete"), std::string::npos) << "the replay reaches the end";
+    EXPECT_NE(summary_line(rep.out).find("level complete"), std::string::npos)
+        << "the replay reaches the end";
     EXPECT_EQ(stored_int(data1, "SpawnPos", -1), stored_int(data2, "SpawnPos", -1));
 }
 
@@ -140,8 +162,9 @@ TEST(EndToEnd, BrokenSceneFileExitsWithThreeAndNamesTheFile) {
     fs::create_directories(assets / "templates");
     std::ofstream(assets / "scenes" / "Gameplay.json") << "{ \"objects\": [ { \"name\": 5 } ] }";
     std::ofstream(assets / "manifest.txt") << "scenes/Gameplay.json\n";
-    GameRun r = run_game({"--headless", "--scene", "Gameplay", "--frames", "5", "--data-dir", fresh_dir("bad").string()},
-                     {"BASEBREAKER_ASSETS=" + assets.string()});
+    GameRun r = run_game(
+        {"--headless", "--scene", "Gameplay", "--frames", "5", "--data-dir", fresh_dir("bad").string()},
+        {"BASEBREAKER_ASSETS=" + assets.string()});
     EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
     EXPECT_NE(r.err.find("Gameplay.json"), std::string::npos) << r.err;
 }
@@ -182,10 +205,15 @@ TEST(EndToEnd, TraceHasASecondPerLineAndTheCreatureOnceInTheLevel) {
     }
     EXPECT_TRUE(absent_first) << "no creature on the consent screen and in the menu";
     EXPECT_GT(present, 5);
-    // 1800 frames at 60 a second, sampled from second 0 on (30 itself falls on the last frame or just
-    // after it).
-    EXPECT_GE(expected_second, 30);
-    EXPECT_LE(expected_second, 31);
+    // One line per second of game time from second 0 on, as far as the run simulated (a full-screen ad
+    // holds the clock, so that is less than the 30 s of 1800 frames).
+    const size_t at = r.out.find(" s simulated");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t from = r.out.rfind(' ', at - 1) + 1;
+    const double simulated = std::stod(r.out.substr(from, at - from));
+    EXPECT_GT(simulated, 10.0) << r.out;
+    EXPECT_GE(expected_second, static_cast<int>(simulated));
+    EXPECT_LE(expected_second, static_cast<int>(simulated) + 2);
 
     GameRun bad = run_game({"--headless", "--frames", "1", "--trace", "/nonexistent_dir/t.txt"});
     EXPECT_EQ(bad.exit_code, 2);

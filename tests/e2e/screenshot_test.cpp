@@ -77,7 +77,7 @@ TEST(EndToEndDrawing, AReplayedFrameOnOpenGlEsMatchesTheSameFrameOnOpenGl33) {
         hardening::RunRequest play;
         play.args = {"--replay",     input,
                      "--frames",     frames,
-                     "-s",           "640x360",
+                     "-s",           "1280x720",
                      "--screenshot", png.string(),
                      "--data-dir",   data};
         if (i == 1) {

@@ -185,7 +185,13 @@ TEST_P(BrokenAssetFile, StopsTheGameWithItsMessageAndExitCodeThree) {
     const RunResult r = hardening::run_game(request);
     EXPECT_EQ(r.term_signal, 0) << r.err;
     EXPECT_EQ(r.exit_code, 3) << r.err;
-    EXPECT_TRUE(has_line(r.err, "basebreaker: " + message)) << "expected: " << message << "\ngot:\n" << r.err;
+    EXPECT_TRUE(has_line(r.err, "error: " + message)) << "expected: " << message << "\ngot:\n" << r.err;
+    // Said once: a second copy of the line under another prefix only buries it.
+    size_t copies = 0;
+    for (size_t at = r.err.find(message); at != std::string::npos; at = r.err.find(message, at + 1)) {
+        ++copies;
+    }
+    EXPECT_EQ(copies, 1u) << r.err;
     EXPECT_EQ(slurp(data / "prefs.json"), stored) << "a run refused at start-up changed the store";
 }
 

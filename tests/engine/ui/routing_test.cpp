@@ -171,6 +171,66 @@ TEST_F(UiWorld, InputPointersAreRoutedFromTopLeftScreenPixels) {
     EXPECT_EQ(probe->seen, (Seen{"down", "up", "click"}));
 }
 
+TEST_F(UiWorld, PressesShorterThanAFrameStillCount) {
+    // Each frame's input as a backend writes it: several transitions of one pointer between two reads.
+    auto* left = probe_on(panel("Left", nullptr, {0, 0}, {100, 100}));
+    auto* right = probe_on(panel("Right", nullptr, {200, 0}, {100, 100}));
+    struct Case {
+        const char* what;
+        std::vector<engine::Input::Pointer> writes;
+        Seen left;
+        Seen right;
+    };
+    const Case cases[] = {
+        {"a tap inside one frame is a click",
+         {{0, {50, 550}, true}, {0, {50, 550}, false}},
+         {"down", "up", "click"},
+         {}},
+        {"two taps inside one frame are two clicks",
+         {{0, {50, 550}, true}, {0, {50, 550}, false}, {0, {250, 550}, true}, {0, {250, 550}, false}},
+         {"down", "up", "click"},
+         {"down", "up", "click"}},
+        {"a press let go elsewhere in the same frame is a drag, no click",
+         {{0, {50, 550}, true}, {0, {250, 550}, false}},
+         {"down", "begin", "drag", "end", "up"},
+         {}},
+        {"a touch that comes and goes in one frame",
+         {{3, {250, 550}, true}, {3, {250, 550}, false}},
+         {},
+         {"down", "up", "click"}},
+    };
+    for (const Case& c : cases) {
+        left->seen.clear();
+        right->seen.clear();
+        world->set_input_source([&](engine::Input& in, float) {
+            for (const auto& w : c.writes) {
+                in.set_pointer(w.id, w.position, w.down);
+            }
+        });
+        world.step();
+        world->set_input_source({});
+        world.step();
+        EXPECT_EQ(left->seen, c.left) << c.what;
+        EXPECT_EQ(right->seen, c.right) << c.what;
+    }
+}
+
+TEST_F(UiWorld, APressTheFilterTakesInsideOneFrameNeverReachesTheUi) {
+    auto* probe = probe_on(panel("P", nullptr, {0, 0}, {100, 100}));
+    int offered = 0;
+    ui().set_press_filter([&](Vec2) { return ++offered > 0; });
+    world->set_input_source([&](engine::Input& in, float) {
+        in.set_pointer(0, {50, 550}, true);
+        in.set_pointer(0, {50, 550}, false);
+    });
+    world.step();
+    world->set_input_source({});
+    world.step();
+    EXPECT_EQ(offered, 1) << "the covering ad sees the short press";
+    EXPECT_TRUE(probe->seen.empty());
+    ui().set_press_filter({});
+}
+
 TEST_F(UiWorld, LosingFocusLetsGoOfInputPointersWithoutAClick) {
     auto* probe = probe_on(panel("P", nullptr, {0, 0}, {100, 100}));
     world->input().set_pointer(0, {50, 550}, true);

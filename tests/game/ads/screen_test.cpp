@@ -2,6 +2,8 @@
 // through the same input, and the banner and the ad are drawn above the UI.
 #include "ads_fixture.h"
 
+#include "engine/audio/audio_system.h"
+#include "engine/audio/mixer.h"
 #include "engine/ui/ui.h"
 #include "platform/ads/ad_overlay.h"
 
@@ -70,6 +72,50 @@ TEST_F(AdsScreen, AnAdOnScreenTakesEveryPressUntilItsCloseControlIsPressed) {
 
     click_at(centre);
     EXPECT_EQ(counter.presses, 2);
+}
+
+TEST_F(AdsScreen, AFullScreenAdStopsTheWorldsClockAndSoundUntilItCloses) {
+    game::AdsManager& ads = start_all_loaded();
+    sim().set_show_policy(platform::ads::ShowPolicy::Manual);
+    world->system<engine::audio::AudioSystem>();
+    auto mixer_paused = [&] {
+        bool paused = false;
+        world->system<engine::audio::AudioSystem>().recorder()->with_mixer(
+            [&](engine::audio::Mixer& m) { paused = m.paused(); });
+        return paused;
+    };
+    world.step();
+    ASSERT_TRUE(sim().overlay().state().visible == false);
+    const double before = world->time().game_time;
+    world.step(3);
+    EXPECT_GT(world->time().game_time, before) << "the banner alone holds nothing";
+
+    ads.ShowAds();
+    world.step();
+    const double frozen = world->time().game_time;
+    const float left = sim().overlay().state().seconds_left;
+    world.step(30);
+    EXPECT_DOUBLE_EQ(world->time().game_time, frozen) << "the world waits behind the ad";
+    EXPECT_FLOAT_EQ(world->time_scale(), 1.0f) << "no pause: the time scale is the game's own";
+    EXPECT_TRUE(world->clock_held());
+    EXPECT_TRUE(mixer_paused());
+    EXPECT_LT(sim().overlay().state().seconds_left, left) << "the ad counts real time";
+
+    // Closed by a press shorter than a frame: the close control sees it all the same.
+    const platform::ads::ScreenRect close = platform::ads::AdOverlay::close_rect(screen);
+    const engine::Vec2 at = 0.5f * (close.min + close.max);
+    world->set_input_source([&](engine::Input& in, float) {
+        in.set_pointer(0, at, true);
+        in.set_pointer(0, at, false);
+    });
+    world.step();
+    world->set_input_source({});
+    EXPECT_FALSE(sim().overlay().state().visible);
+    world.step(2);
+    EXPECT_FALSE(world->clock_held());
+    EXPECT_FALSE(mixer_paused());
+    EXPECT_GT(world->time().game_time, frozen) << "play goes on where it stopped";
+    EXPECT_LT(world->time().game_time, frozen + 0.1) << "and skips nothing";
 }
 
 TEST_F(AdsScreen, BannerAndShownAdAreDrawnAboveTheUi) {
