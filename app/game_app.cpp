@@ -13,9 +13,9 @@
 #include "engine/core/log.h"
 #include "engine/scene_io/scene_io.h"
 #include "engine/ui/draw_list.h"
+#include "engine/ui/ui_system.h"
 #include "game/profile/pref_keys.h"
 #include "game/scenes.h"
-#include "engine/ui/ui_system.h"
 
 #if BB_HAVE_WINDOW
 #include <SDL.h>
@@ -43,10 +43,11 @@ std::string env(const char* name) {
 // Every line goes to log.txt in the data folder (the run before is kept as log.1.txt); the console shows
 // warnings and errors, or everything with --verbose and in headless runs, which exist to be read.
 void start_log(const Options& o, const std::string& data_dir) {
-    engine::set_log_console_level(o.verbose || o.headless ? engine::LogLevel::Info : engine::LogLevel::Warning);
+    engine::set_log_console_level(o.verbose || o.headless ? engine::LogLevel::Info
+                                                          : engine::LogLevel::Warning);
     std::string error;
-    if (!engine::open_log_file((fs::path(data_dir) / "log.txt").string(), (fs::path(data_dir) / "log.1.txt").string(),
-                               &error)) {
+    if (!engine::open_log_file((fs::path(data_dir) / "log.txt").string(),
+                               (fs::path(data_dir) / "log.1.txt").string(), &error)) {
         engine::log_warning(error);
     }
 }
@@ -288,7 +289,7 @@ int run(const Options& options) {
             break;
         }
         // A replay steps by the frame times it recorded; --frame-time forces one.
-        const float dt = !o.replay.empty()  ? replay.frame(replay_frame)->dt
+        const float dt = !o.replay.empty()    ? replay.frame(replay_frame)->dt
                          : o.frame_time > 0.0 ? static_cast<float>(o.frame_time)
                                               : backend->frame_dt();
         if (error_screen.shown()) {

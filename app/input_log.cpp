@@ -296,10 +296,10 @@ bool InputReplay::load(const std::string& path, std::string* error) {
         }
         auto m = split(trim(parts[3]), ',');
         auto st = split(trim(parts[4]), ',');
-        if (m.size() != 4 || (st.size() != 2 && st.size() != 4) || !parse_number(trim(m[0]), f.mouse_delta.x) ||
-            !parse_number(trim(m[1]), f.mouse_delta.y) || !parse_number(trim(m[2]), f.mouse_position.x) ||
-            !parse_number(trim(m[3]), f.mouse_position.y) || !parse_number(trim(st[0]), f.stick.x) ||
-            !parse_number(trim(st[1]), f.stick.y)) {
+        if (m.size() != 4 || (st.size() != 2 && st.size() != 4) ||
+            !parse_number(trim(m[0]), f.mouse_delta.x) || !parse_number(trim(m[1]), f.mouse_delta.y) ||
+            !parse_number(trim(m[2]), f.mouse_position.x) || !parse_number(trim(m[3]), f.mouse_position.y) ||
+            !parse_number(trim(st[0]), f.stick.x) || !parse_number(trim(st[1]), f.stick.y)) {
             return fail(n, "bad mouse or stick values (expected four and two finite numbers)");
         }
         if (st.size() == 4 &&

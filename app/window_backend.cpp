@@ -129,7 +129,8 @@ public:
         int h = 0;
         window_->size(w, h);
         // A size below the minimum (a window manager that ignored it) is never stored.
-        if (!window_->fullscreen() && w >= engine::sdl::kMinWindowWidth && h >= engine::sdl::kMinWindowHeight) {
+        if (!window_->fullscreen() && w >= engine::sdl::kMinWindowWidth &&
+            h >= engine::sdl::kMinWindowHeight) {
             game::pref::write_int(engine.prefs(), game::pref::WindowWidth, w);
             game::pref::write_int(engine.prefs(), game::pref::WindowHeight, h);
         }

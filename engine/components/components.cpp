@@ -212,7 +212,9 @@ void Renderer::visit(FieldVisitor& v) {
     v.field("castShadows", cast_shadows);
 }
 
-void MeshHolder::visit(FieldVisitor& v) { v.field("mesh", mesh); }
+void MeshHolder::visit(FieldVisitor& v) {
+    v.field("mesh", mesh);
+}
 
 // [SECTION] Camera
 

@@ -5,12 +5,12 @@
 #include <cstdlib>
 
 #ifndef NDEBUG
-#define BB_ASSERT(cond, msg)                                                                              \
-    do {                                                                                                  \
-        if (!(cond)) {                                                                                    \
-            std::fprintf(stderr, "%s:%d: assertion failed: %s: %s\n", __FILE__, __LINE__, #cond, msg);    \
-            std::abort();                                                                                 \
-        }                                                                                                 \
+#define BB_ASSERT(cond, msg)                                                                                 \
+    do {                                                                                                     \
+        if (!(cond)) {                                                                                       \
+            std::fprintf(stderr, "%s:%d: assertion failed: %s: %s\n", __FILE__, __LINE__, #cond, msg);       \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (0)
 #else
 #define BB_ASSERT(cond, msg) ((void)0)

@@ -973,6 +973,8 @@ void Engine::release_memory() {
     log("engine: low memory, dropped " + std::to_string(dropped) + " pooled or cached item(s)");
 }
 
-void Engine::shutdown() { prefs_.save(); }
+void Engine::shutdown() {
+    prefs_.save();
+}
 
 } // namespace engine

@@ -155,16 +155,21 @@ public:
     void field(const char* n, int& v) override { line(n, std::to_string(v)); }
     void field(const char* n, float& v) override { line(n, fmt_float(v)); }
     void field(const char* n, std::string& v) override { line(n, "\"" + v + "\""); }
-    void field(const char* n, Vec2& v) override { line(n, "(" + fmt_float(v.x) + ", " + fmt_float(v.y) + ")"); }
+    void field(const char* n, Vec2& v) override {
+        line(n, "(" + fmt_float(v.x) + ", " + fmt_float(v.y) + ")");
+    }
     void field(const char* n, Vec3& v) override { line(n, vec3(v)); }
     void field(const char* n, Vec4& v) override {
-        line(n, "(" + fmt_float(v.x) + ", " + fmt_float(v.y) + ", " + fmt_float(v.z) + ", " + fmt_float(v.w) + ")");
-    }
-    void field(const char* n, Color& v) override {
-        line(n, "rgba(" + fmt_float(v.r) + ", " + fmt_float(v.g) + ", " + fmt_float(v.b) + ", " + fmt_float(v.a) +
+        line(n, "(" + fmt_float(v.x) + ", " + fmt_float(v.y) + ", " + fmt_float(v.z) + ", " + fmt_float(v.w) +
                     ")");
     }
-    void field(const char* n, std::vector<int>& v) override { list(n, v, [](int x) { return std::to_string(x); }); }
+    void field(const char* n, Color& v) override {
+        line(n, "rgba(" + fmt_float(v.r) + ", " + fmt_float(v.g) + ", " + fmt_float(v.b) + ", " +
+                    fmt_float(v.a) + ")");
+    }
+    void field(const char* n, std::vector<int>& v) override {
+        list(n, v, [](int x) { return std::to_string(x); });
+    }
     void field(const char* n, std::vector<float>& v) override { list(n, v, fmt_float); }
     void field(const char* n, std::vector<std::string>& v) override {
         list(n, v, [](const std::string& s) { return "\"" + s + "\""; });

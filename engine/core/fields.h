@@ -86,8 +86,7 @@ public:
         ref_list_field(name, s, need);
     }
     // Enumerations: `names` lists the member names in value order.
-    template <class E>
-    void field_enum(const char* name, E& value, const char* const* names, int count) {
+    template <class E> void field_enum(const char* name, E& value, const char* const* names, int count) {
         int v = static_cast<int>(value);
         enum_field(name, v, EnumNames{names, count});
         value = static_cast<E>(v);

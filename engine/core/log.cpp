@@ -65,9 +65,15 @@ void write(LogLevel level, std::string_view line) {
 
 } // namespace
 
-void log(std::string_view line) { write(LogLevel::Info, line); }
-void log_warning(std::string_view line) { write(LogLevel::Warning, line); }
-void log_error(std::string_view line) { write(LogLevel::Error, line); }
+void log(std::string_view line) {
+    write(LogLevel::Info, line);
+}
+void log_warning(std::string_view line) {
+    write(LogLevel::Warning, line);
+}
+void log_error(std::string_view line) {
+    write(LogLevel::Error, line);
+}
 
 int attach_log_sink(LogSink sink) {
     std::lock_guard<std::mutex> lock(log_mutex());

@@ -71,10 +71,16 @@ struct NextFrameAwaiter {
     void await_resume() const noexcept {}
 };
 
-inline WaitAwaiter wait(double seconds) { return WaitAwaiter{seconds, false}; }
+inline WaitAwaiter wait(double seconds) {
+    return WaitAwaiter{seconds, false};
+}
 // Waits on real time, for things that count while the game is frozen (ad overlays).
-inline WaitAwaiter wait_realtime(double seconds) { return WaitAwaiter{seconds, true}; }
-inline NextFrameAwaiter next_frame() { return {}; }
+inline WaitAwaiter wait_realtime(double seconds) {
+    return WaitAwaiter{seconds, true};
+}
+inline NextFrameAwaiter next_frame() {
+    return {};
+}
 
 // Stops a running sequence; empty once it has ended.
 class RoutineHandle {

@@ -137,7 +137,9 @@ private:
 // Switches the referenced object on or off; an empty or removed reference is skipped.
 void set_active(const Ref<SceneObject>& ref, bool on);
 
-template <class T> T* SceneObject::add_component() { return static_cast<T*>(add_component(T::static_type())); }
+template <class T> T* SceneObject::add_component() {
+    return static_cast<T*>(add_component(T::static_type()));
+}
 
 template <class T> T* SceneObject::get_component() const {
     for (const auto& c : components_) {

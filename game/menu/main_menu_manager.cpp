@@ -3,8 +3,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/ui/text.h"
 #include "engine/ui/back_stack.h"
+#include "engine/ui/text.h"
 #include "game/ads/ads_manager.h"
 #include "game/menu/store_links.h"
 #include "game/profile/pref_keys.h"

@@ -5,8 +5,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/ui/text.h"
 #include "engine/ui/back_stack.h"
+#include "engine/ui/text.h"
 #include "game/ads/ads_manager.h"
 #include "game/profile/extra_keys.h"
 #include "game/profile/pref_keys.h"

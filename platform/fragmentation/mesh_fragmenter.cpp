@@ -150,7 +150,7 @@ void MeshFragmenter::explode(engine::SceneObject& obj) {
                 engine::Vec3 out = piece_desc.position - centre;
                 out = glm::length(out) > 1e-4f ? glm::normalize(out) : engine::Vec3(0.0f, 1.0f, 0.0f);
                 piece_desc.velocity = out * burst_speed * rng.range_float(0.6f, 1.0f) +
-                                engine::Vec3(0.0f, lift_speed * rng.range_float(0.5f, 1.0f), 0.0f);
+                                      engine::Vec3(0.0f, lift_speed * rng.range_float(0.5f, 1.0f), 0.0f);
                 piece_desc.angular_velocity = engine::Vec3(
                     rng.range_float(-spin, spin), rng.range_float(-spin, spin), rng.range_float(-spin, spin));
                 piece_desc.mass = piece_mass;

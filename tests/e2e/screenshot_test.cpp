@@ -75,11 +75,8 @@ TEST(EndToEndDrawing, AReplayedFrameOnOpenGlEsMatchesTheSameFrameOnOpenGl33) {
         std::ofstream(fs::path(data) / "prefs.json")
             << "{\"version\": 1, \"int\": {\"PauseOnFocusLoss\": 0}, \"float\": {}}\n";
         hardening::RunRequest play;
-        play.args = {"--replay",     input,
-                     "--frames",     frames,
-                     "-s",           "1280x720",
-                     "--screenshot", png.string(),
-                     "--data-dir",   data};
+        play.args = {"--replay", input,          "--frames",   frames,       "-s",
+                     "1280x720", "--screenshot", png.string(), "--data-dir", data};
         if (i == 1) {
             play.args.push_back("--gles");
         }

@@ -159,7 +159,8 @@ TEST_P(WindowedAutoplay, CompletesTheLevel) {
 // Seven minutes under a software renderer, and on a display shared with other tests' windows it
 // sometimes stays on the consent prompt after accepting (not yet understood): run on request
 // (--gtest_also_run_disabled_tests), like the ones below.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Paces, WindowedAutoplay, ::testing::Values(Pace{"at_15_fps", "640x360", "1/15"}),
+INSTANTIATE_TEST_SUITE_P(DISABLED_Paces, WindowedAutoplay,
+                         ::testing::Values(Pace{"at_15_fps", "640x360", "1/15"}),
                          [](const ::testing::TestParamInfo<Pace>& info) {
                              return std::string(info.param.name);
                          });

@@ -49,8 +49,8 @@ TEST(Soak, AutoplayCompletesForEverySeedWithFlatPeakMemory) {
             Soaked& s = runs[i];
             hardening::RunRequest request;
             request.args = {"--headless", s.die ? "--autoplay=die" : "--autoplay",
-                         "--seed",     std::to_string(s.seed),
-                         "--data-dir", hardening::fresh_dir("soak_" + std::to_string(s.seed))};
+                            "--seed",     std::to_string(s.seed),
+                            "--data-dir", hardening::fresh_dir("soak_" + std::to_string(s.seed))};
             s.result = hardening::run_game(request);
         }
     };

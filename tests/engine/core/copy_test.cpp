@@ -24,15 +24,16 @@ TEST(Copy, DeepCopyRepointsInsideReferencesAndKeepsOutsideOnes) {
     auto* root_rec = tmpl->add_component<Recorder>();
     auto* marker_rec = marker->add_component<Recorder>();
     root_rec->label = "root";
-    root_rec->target = marker;     // inside
-    root_rec->peer = marker_rec;   // inside, a component
+    root_rec->target = marker;   // inside
+    root_rec->peer = marker_rec; // inside, a component
     marker_rec->label = "marker";
-    marker_rec->target = outside;  // outside
+    marker_rec->target = outside; // outside
     EXPECT_TRUE(journal().empty()) << "templates never get callbacks";
 
     SceneObject* copy = world->instantiate_at(tmpl, {5.0f, 0.0f, 0.0f}, engine::Quat(1, 0, 0, 0));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(journal(), (std::vector<std::string>{"root:created", "root:enabled", "marker:created", "marker:enabled"}));
+    EXPECT_EQ(journal(),
+              (std::vector<std::string>{"root:created", "root:enabled", "marker:created", "marker:enabled"}));
     auto* copy_rec = copy->get_component<Recorder>();
     SceneObject* copy_marker = copy->find_child("Marker");
     ASSERT_NE(copy_marker, nullptr);

@@ -50,7 +50,8 @@ TEST_F(Lifecycle, ActivatingAParentRunsChildCallbacksBeforeReturning) {
     rr->label = "root";
     EXPECT_TRUE(journal().empty()) << "nothing is created while inactive";
     root->set_active(true);
-    EXPECT_EQ(journal(), (std::vector<std::string>{"root:created", "root:enabled", "child:created", "child:enabled"}));
+    EXPECT_EQ(journal(),
+              (std::vector<std::string>{"root:created", "root:enabled", "child:created", "child:enabled"}));
     EXPECT_TRUE(child->active_in_scene());
     journal().clear();
     root->set_active(false);
@@ -122,7 +123,8 @@ TEST_F(Lifecycle, RemovingDuringIterationIsSafe) {
         removers.push_back(world.object("R" + std::to_string(i))->add_component<Remover>());
     }
     for (int i = 0; i < 20; ++i) {
-        removers[static_cast<size_t>(i)]->victims.push_back(removers[static_cast<size_t>((i + 7) % 20)]->object());
+        removers[static_cast<size_t>(i)]->victims.push_back(
+            removers[static_cast<size_t>((i + 7) % 20)]->object());
     }
     world.step(3);
     EXPECT_EQ(world->object_count(), 0u);
@@ -191,12 +193,14 @@ TEST_F(Lifecycle, SetAsLastSiblingReordersChildren) {
 
 TEST_F(Lifecycle, EulerAnglesRoundTripInTheEditorOrder) {
     SceneObject* obj = world.object("A");
-    const engine::Vec3 cases[] = {{10.0f, 20.0f, 30.0f}, {0.0f, 270.0f, 0.0f}, {45.0f, 0.0f, 350.0f}, {80.0f, 120.0f, 5.0f}};
+    const engine::Vec3 cases[] = {
+        {10.0f, 20.0f, 30.0f}, {0.0f, 270.0f, 0.0f}, {45.0f, 0.0f, 350.0f}, {80.0f, 120.0f, 5.0f}};
     for (const auto& c : cases) {
         obj->set_local_euler(c);
         const engine::Vec3 back = obj->local_euler();
         for (int i = 0; i < 3; ++i) {
-            EXPECT_NEAR(back[i], c[i], 1e-2f) << "axis " << i << " of (" << c.x << "," << c.y << "," << c.z << ")";
+            EXPECT_NEAR(back[i], c[i], 1e-2f)
+                << "axis " << i << " of (" << c.x << "," << c.y << "," << c.z << ")";
         }
     }
 }

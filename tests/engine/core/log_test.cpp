@@ -54,8 +54,9 @@ TEST_F(LogFile, KeepsEveryLineInOrderWhileTheConsoleShowsOnlyWarningsAndErrors) 
 
     EXPECT_EQ(console, "warning: something odd\nerror: something broke\n");
     const std::string kept = read_file(path);
-    EXPECT_NE(kept.find("routine line\nwarning: something odd\nanother routine line\nerror: something broke\n"),
-              std::string::npos)
+    EXPECT_NE(
+        kept.find("routine line\nwarning: something odd\nanother routine line\nerror: something broke\n"),
+        std::string::npos)
         << kept;
     EXPECT_EQ(read_file(previous), "the run before\n");
 }
@@ -66,7 +67,8 @@ TEST_F(LogFile, UnwritableLogFileIsReportedAndTheLogGoesOn) {
     EXPECT_FALSE(engine::open_log_file(path.string(), (dir_ / "log.1.txt").string(), &error));
     EXPECT_NE(error.find(path.string()), std::string::npos) << error;
     std::vector<std::string> seen;
-    int sink = engine::attach_log_sink([&](engine::LogLevel, std::string_view line) { seen.emplace_back(line); });
+    int sink =
+        engine::attach_log_sink([&](engine::LogLevel, std::string_view line) { seen.emplace_back(line); });
     engine::log("still logged");
     engine::detach_log_sink(sink);
     EXPECT_EQ(seen, std::vector<std::string>{"still logged"});

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <new>
 
-using engine::FragmentHandle;
 using engine::FragmentDesc;
+using engine::FragmentHandle;
 using engine::FragmentState;
 using engine::Vec3;
 using physics_tests::PhysicsTest;
