@@ -1,72 +1,32 @@
 // The executable in a window, as a player on a desktop has it: the scripted player goes from the
 // consent prompt into the level at every window size, and finishes the level at low and high frame
 // rates. Needs a display (scripts/test gives it a virtual one); skips, saying why, without.
+#include "game_run.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct GameRun {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
+using GameRun = hardening::RunResult;
 
 fs::path fresh_dir(const std::string& name) {
-    fs::path d =
-        fs::path(::testing::TempDir()) / ("bb_window_e2e_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
+    return hardening::fresh_dir("window_" + name);
 }
 
-// Runs the game with `args` (no shell) and collects its output; `seconds` bounds a hung run.
-GameRun run_game(const std::vector<std::string>& args, const std::string& name, unsigned seconds) {
-    const fs::path dir = fresh_dir(name + "_out");
-    const std::string out_path = (dir / "out.txt").string();
-    const std::string err_path = (dir / "err.txt").string();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        FILE* o = std::freopen(out_path.c_str(), "w", stdout);
-        FILE* e = std::freopen(err_path.c_str(), "w", stderr);
-        (void)o;
-        (void)e;
-        ::alarm(seconds);
-        std::vector<char*> argv;
-        std::string exe = BB_EXE;
-        argv.push_back(exe.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        ::execv(exe.c_str(), argv.data());
-        std::_Exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    GameRun r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    auto slurp = [](const std::string& p) {
-        std::ifstream in(p);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    };
-    r.out = slurp(out_path);
-    r.err = slurp(err_path);
-    return r;
+// Runs the game with `args` (no shell, through the test launcher); `seconds` bounds a hung run.
+GameRun run_game(const std::vector<std::string>& args, unsigned seconds) {
+    hardening::RunRequest request;
+    request.args = args;
+    request.timeout_seconds = static_cast<int>(seconds);
+    return hardening::run_game(request);
 }
 
 bool has_display() {
@@ -95,7 +55,7 @@ TEST_P(WindowSize, TheScriptedPlayerGoesFromConsentIntoTheLevel) {
     // 60 s of game time at 15 frames a second: consent, the menu, the interstitial and the way in.
     GameRun r = run_game(
         {"--autoplay", "-s", size, "--frame-time", "1/15", "--frames", "900", "--data-dir", data.string()},
-        "size_" + size, 900);
+        900);
     EXPECT_EQ(count_lines(r.out, "autoplay: consent accepted"), 1) << r.out << r.err;
     EXPECT_EQ(count_lines(r.out, "autoplay: level started"), 1) << size << " did not reach the level\n"
                                                                 << r.out << r.err;
@@ -116,16 +76,14 @@ TEST(WindowedReplay, OpensAtTheRecordedSizeAndRefusesAnother) {
     }
     const fs::path data = fresh_dir("replay");
     const std::string log = (data / "run.input").string();
-    GameRun rec = run_game({"--headless", "--frames", "120", "--record", log, "--data-dir", data.string()},
-                           "replay_rec", 300);
+    GameRun rec =
+        run_game({"--headless", "--frames", "120", "--record", log, "--data-dir", data.string()}, 300);
     ASSERT_EQ(rec.exit_code, 0) << rec.err;
-    GameRun same =
-        run_game({"--replay", log, "--data-dir", fresh_dir("replay_same").string()}, "replay_same", 300);
+    GameRun same = run_game({"--replay", log, "--data-dir", fresh_dir("replay_same").string()}, 300);
     EXPECT_EQ(same.exit_code, 0) << same.err;
     EXPECT_EQ(same.err.find("recorded on a"), std::string::npos) << same.err;
     GameRun other =
-        run_game({"--replay", log, "-s", "640x360", "--data-dir", fresh_dir("replay_other").string()},
-                 "replay_other", 300);
+        run_game({"--replay", log, "-s", "640x360", "--data-dir", fresh_dir("replay_other").string()}, 300);
     EXPECT_EQ(other.exit_code, 2) << other.err;
     EXPECT_NE(other.err.find(
                   "was recorded on a 1280x720 screen and this one is 640x360; replay it with -s 1280x720"),
@@ -150,7 +108,7 @@ TEST_P(WindowedAutoplay, CompletesTheLevel) {
     const fs::path data = fresh_dir(p.name);
     GameRun r = run_game({"--autoplay", "--seed", "5", "-s", p.size, "--frame-time", p.frame_time,
                           "--data-dir", data.string()},
-                         p.name, 3000);
+                         3000);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(count_lines(r.out, "autoplay: level complete"), 1) << r.out << r.err;
     EXPECT_NE(r.out.find("autoplay: level completed, 0 death(s)"), std::string::npos) << r.out;
