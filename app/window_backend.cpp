@@ -51,6 +51,7 @@ public:
         int dw = 0;
         int dh = 0;
         window_->drawable_size(dw, dh);
+        engine.system<engine::FramePacer>().set_display_rate(window_->refresh_rate());
         // The UI lays out and hit-tests on the drawable from the first frame on, not on a guess.
         engine.system<engine::UiSystem>().set_screen_size(
             engine::Vec2(static_cast<float>(dw), static_cast<float>(dh)));
@@ -115,7 +116,6 @@ public:
         window_->swap();
         // Without vsync the loop keeps to the player's frame cap (0: none) instead of spinning.
         auto& pacer = engine.system<engine::FramePacer>();
-        pacer.set_display_rate(window_->refresh_rate());
         pacer.set_active(!window_->vsync() && !unpaced_);
         pacer.set_cap(window_->frame_cap());
         pacer.wait();
