@@ -47,7 +47,7 @@ void start_log(const Options& o, const std::string& data_dir) {
                                                           : engine::LogLevel::Warning);
     std::string error;
     if (!engine::open_log_file((fs::path(data_dir) / "log.txt").string(),
-                               (fs::path(data_dir) / "log.1.txt").string(), &error)) {
+                               (fs::path(data_dir) / "log.1.txt").string(), error)) {
         engine::log_warning(error);
     }
 }
@@ -132,7 +132,7 @@ int run(const Options& options) {
     InputReplay replay;
     if (!o.replay.empty()) {
         std::string error;
-        if (!replay.load(o.replay, &error)) {
+        if (!replay.load(o.replay, error)) {
             std::fprintf(stderr, "basebreaker: %s\n", error.c_str());
             return kExitBadArguments;
         }
@@ -198,7 +198,7 @@ int run(const Options& options) {
 
     std::string error;
     // The engine has logged why already; saying it again would only repeat the line.
-    if (!engine.load_scene_now(start_scene, &error)) {
+    if (!engine.load_scene_now(start_scene, error)) {
         return kExitSceneLoad;
     }
     if (o.dump) {
@@ -218,7 +218,7 @@ int run(const Options& options) {
         h.bindings = engine.input().bindings().codes();
         h.screen_width = static_cast<int>(ui.screen_size().x);
         h.screen_height = static_cast<int>(ui.screen_size().y);
-        if (!recorder.open(o.record, h, &error)) {
+        if (!recorder.open(o.record, h, error)) {
             std::fprintf(stderr, "basebreaker: %s\n", error.c_str());
             return kExitBadArguments;
         }
@@ -332,7 +332,7 @@ int run(const Options& options) {
             case SceneErrorScreen::Choice::BackToMenu: {
                 engine.set_time_scale(1.0f);
                 std::string failure;
-                if (engine.load_scene_now(game::kMainMenuScene, &failure)) {
+                if (engine.load_scene_now(game::kMainMenuScene, failure)) {
                     engine::log("app: back in the menu after a scene failed to load");
                     error_screen.hide();
                 } else {

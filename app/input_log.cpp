@@ -98,13 +98,11 @@ void InputRecorder::fail(const char* what) {
     }
 }
 
-bool InputRecorder::open(const std::string& path, const ReplayHeader& header, std::string* error) {
+bool InputRecorder::open(const std::string& path, const ReplayHeader& header, std::string& error) {
     path_ = path;
     file_ = std::fopen(path.c_str(), "w");
     if (!file_) {
-        if (error) {
-            *error = "record: cannot write " + path + " (" + std::strerror(errno) + ")";
-        }
+        error = "record: cannot write " + path + " (" + std::strerror(errno) + ")";
         return false;
     }
     std::ostringstream out;
@@ -123,9 +121,7 @@ bool InputRecorder::open(const std::string& path, const ReplayHeader& header, st
     out << "\n";
     const std::string text = out.str();
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
-        if (error) {
-            *error = "record: cannot write " + path + " (" + std::strerror(errno) + ")";
-        }
+        error = "record: cannot write " + path + " (" + std::strerror(errno) + ")";
         return false;
     }
     return true;
@@ -177,12 +173,10 @@ bool InputRecorder::finish() {
     return error_.empty();
 }
 
-bool InputReplay::load(const std::string& path, std::string* error) {
+bool InputReplay::load(const std::string& path, std::string& error) {
     std::ifstream in(path);
     auto fail = [&](int line, const std::string& what) {
-        if (error) {
-            *error = "replay: " + path + ":" + std::to_string(line) + ": " + what;
-        }
+        error = "replay: " + path + ":" + std::to_string(line) + ": " + what;
         return false;
     };
     if (!in) {

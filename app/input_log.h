@@ -43,7 +43,7 @@ public:
     InputRecorder(const InputRecorder&) = delete;
     InputRecorder& operator=(const InputRecorder&) = delete;
 
-    bool open(const std::string& path, const ReplayHeader& header, std::string* error);
+    bool open(const std::string& path, const ReplayHeader& header, std::string& error);
     // Appends a frame and hands it to the system, so a full disk shows at the frame it fills up. False
     // once anything failed; later frames are then dropped and error() says why.
     bool write(const InputFrame& frame);
@@ -63,7 +63,7 @@ private:
 class InputReplay {
 public:
     // Reads the whole log; false with `error` naming the file and line on any fault.
-    bool load(const std::string& path, std::string* error);
+    bool load(const std::string& path, std::string& error);
     const ReplayHeader& header() const { return header_; }
     size_t frame_count() const { return frames_.size(); }
     const InputFrame* frame(size_t i) const { return i < frames_.size() ? &frames_[i] : nullptr; }

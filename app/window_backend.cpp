@@ -43,7 +43,7 @@ public:
                          game::pref::read_int(engine.prefs(), game::pref::Fullscreen) == 1);
         wo.gles = wo.gles || o.gles;
         std::string error;
-        if (!window_->open(wo, &error)) {
+        if (!window_->open(wo, error)) {
             std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
             return kExitFailure;
         }
@@ -59,7 +59,7 @@ public:
         ro.mesh_dir = engine::asset_path(o.assets_dir, "meshes");
         ro.font_path = engine::asset_path(o.assets_dir, "fonts/DejaVuSans.ttf");
         ro.gles = wo.gles;
-        if (!renderer_->init(dw, dh, &error, ro)) {
+        if (!renderer_->init(dw, dh, error, ro)) {
             std::fprintf(stderr, "basebreaker: cannot start drawing (%s)\n", error.c_str());
             return kExitFailure;
         }
@@ -67,7 +67,7 @@ public:
             std::make_unique<engine::sdl::SdlAppServices>(window_.get(), "com.basebreaker.game"));
         std::string note;
         auto& audio = engine.system<engine::audio::AudioSystem>();
-        audio.set_device(engine::audio::open_audio_output(48000, &note));
+        audio.set_device(engine::audio::open_audio_output(48000, note));
         if (!note.empty()) {
             engine::log_warning("app: " + note);
         }

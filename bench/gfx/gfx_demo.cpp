@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     engine::Engine eng;
     engine::sdl::Window window;
     std::string error;
-    if (!window.open(wo, &error)) {
+    if (!window.open(wo, error)) {
         std::fprintf(stderr, "gfx_demo: %s\n", error.c_str());
         return 1;
     }
@@ -65,13 +65,13 @@ int main(int argc, char** argv) {
     engine::gfx::Renderer renderer;
     engine::gfx::RendererOptions ro;
     ro.font_path = BB_ASSETS_DIR "/fonts/DejaVuSans.ttf";
-    if (!renderer.init(dw, dh, &error, ro)) {
+    if (!renderer.init(dw, dh, error, ro)) {
         std::fprintf(stderr, "gfx_demo: %s\n", error.c_str());
         return 1;
     }
     std::string note;
     auto& audio = eng.system<engine::audio::AudioSystem>();
-    audio.set_device(engine::audio::open_audio_output(48000, &note));
+    audio.set_device(engine::audio::open_audio_output(48000, note));
     engine::log(note);
 
     window.attach_input(eng);

@@ -167,14 +167,14 @@ int main(int argc, char** argv) {
     wo.width = 1280;
     wo.height = 720;
     std::string error;
-    if (!window.open(wo, &error)) {
+    if (!window.open(wo, error)) {
         std::fprintf(stderr, "gfx_frame_bench: %s\n", error.c_str());
         return 1;
     }
     engine::gfx::Renderer renderer;
     engine::gfx::RendererOptions ro;
     ro.font_path = BB_ASSETS_DIR "/fonts/DejaVuSans.ttf";
-    if (!renderer.init(1280, 720, &error, ro)) {
+    if (!renderer.init(1280, 720, error, ro)) {
         std::fprintf(stderr, "gfx_frame_bench: %s\n", error.c_str());
         return 1;
     }

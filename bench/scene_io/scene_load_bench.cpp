@@ -91,7 +91,7 @@ void BM_LoadScene(benchmark::State& state) {
         auto& files = engine->system<engine::SceneFiles>();
         state.ResumeTiming();
         std::string error;
-        if (!files.load_scene_file(scene_path(), &error)) {
+        if (!files.load_scene_file(scene_path(), error)) {
             state.SkipWithError(error.c_str());
             break;
         }

@@ -22,15 +22,13 @@ SdlAudioDevice::~SdlAudioDevice() {
     }
 }
 
-bool SdlAudioDevice::open(int sample_rate, std::string* error) {
+bool SdlAudioDevice::open(int sample_rate, std::string& error) {
     if (device_) {
         return true;
     }
     if (!subsystem_) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            if (error) {
-                *error = std::string("audio: cannot start SDL audio: ") + SDL_GetError();
-            }
+            error = std::string("audio: cannot start SDL audio: ") + SDL_GetError();
             return false;
         }
         subsystem_ = true;
@@ -45,9 +43,7 @@ bool SdlAudioDevice::open(int sample_rate, std::string* error) {
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (!device_) {
-        if (error) {
-            *error = std::string("audio: no sound output: ") + SDL_GetError();
-        }
+        error = std::string("audio: no sound output: ") + SDL_GetError();
         return false;
     }
     mixer_ = Mixer(have.freq);
@@ -71,18 +67,14 @@ void SdlAudioDevice::with_mixer(const std::function<void(Mixer&)>& fn) {
     }
 }
 
-std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string* note) {
+std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string& note) {
     auto dev = std::make_unique<SdlAudioDevice>();
     std::string error;
-    if (dev->open(sample_rate, &error)) {
-        if (note) {
-            *note = "audio: playing on the default output at " + std::to_string(dev->sample_rate()) + " Hz";
-        }
+    if (dev->open(sample_rate, error)) {
+        note = "audio: playing on the default output at " + std::to_string(dev->sample_rate()) + " Hz";
         return dev;
     }
-    if (note) {
-        *note = error + "; playing silently";
-    }
+    note = error + "; playing silently";
     return std::make_unique<RecordingAudioDevice>(sample_rate);
 }
 

@@ -17,7 +17,7 @@ public:
 
     // Opens the default output at about `sample_rate` (the device may choose another), stereo
     // floats. False with `error` set when there is no sound output.
-    bool open(int sample_rate, std::string* error);
+    bool open(int sample_rate, std::string& error);
 
     int sample_rate() const override { return mixer_.sample_rate(); }
     void with_mixer(const std::function<void(Mixer&)>& fn) override;
@@ -32,7 +32,7 @@ private:
 };
 
 // The SDL output when one opens, else the silent recorder; `note` says which and why.
-std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string* note);
+std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string& note);
 
 // Replaces game clips with <dir>/<name>.wav files where they exist (any WAV format SDL reads,
 // converted to mono or stereo floats). Returns the names loaded; unreadable files are logged and

@@ -859,7 +859,7 @@ void Engine::apply_pending_scene() {
     std::string name = std::move(pending_scene_);
     pending_scene_.clear();
     std::string error;
-    if (!load_scene_now(name, &error)) {
+    if (!load_scene_now(name, error)) {
         scene_load_error_ = error;
     }
 }
@@ -896,14 +896,12 @@ void Engine::end_build() {
     }
 }
 
-bool Engine::load_scene_now(const std::string& name, std::string* error) {
+bool Engine::load_scene_now(const std::string& name, std::string& error) {
     auto it = scenes_.find(name);
     if (it == scenes_.end()) {
         std::string msg = "scene: no scene named '" + name + "'";
         log_error(msg);
-        if (error) {
-            *error = msg;
-        }
+        error = msg;
         return false;
     }
     begin_build();
@@ -915,9 +913,7 @@ bool Engine::load_scene_now(const std::string& name, std::string* error) {
             msg = "scene: " + name + ": could not be built";
         }
         log_error(msg);
-        if (error) {
-            *error = msg;
-        }
+        error = msg;
         return false;
     }
     auto built = std::move(built_roots_);

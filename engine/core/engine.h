@@ -132,7 +132,7 @@ public:
     void load_scene(const std::string& name);
     // Replaces it now; false with the error logged and returned when it cannot be built (the old
     // scene is then kept).
-    bool load_scene_now(const std::string& name, std::string* error = nullptr);
+    bool load_scene_now(const std::string& name, std::string& error);
     const std::string& scene_name() const { return scene_name_; }
     // The message of the last load_scene that failed at the end of a frame (the old scene is then kept
     // whole and running), empty when none; the app shows it or stops. Cleared by clear_scene_load_error.

@@ -103,7 +103,7 @@ void set_log_console_level(LogLevel min_level) {
     g_console_level = min_level;
 }
 
-bool open_log_file(const std::string& path, const std::string& previous, std::string* error) {
+bool open_log_file(const std::string& path, const std::string& previous, std::string& error) {
     std::string kept_problem;
     {
         std::lock_guard<std::mutex> lock(log_mutex());
@@ -118,9 +118,7 @@ bool open_log_file(const std::string& path, const std::string& previous, std::st
         }
         g_file = std::fopen(path.c_str(), "w");
         if (g_file == nullptr) {
-            if (error != nullptr) {
-                *error = "log: cannot write the log file " + path + " (" + std::strerror(errno) + ")";
-            }
+            error = "log: cannot write the log file " + path + " (" + std::strerror(errno) + ")";
             return false;
         }
         g_file_opened_once = true;

@@ -31,7 +31,7 @@ void set_log_console_level(LogLevel min_level);
 // nothing; a file already there is first renamed to `previous` (replacing it). Lines written before
 // the call (up to a bound) go in first. Returns false with a message naming the file when it cannot
 // be opened; the log then goes on without a file.
-bool open_log_file(const std::string& path, const std::string& previous, std::string* error);
+bool open_log_file(const std::string& path, const std::string& previous, std::string& error);
 // Closes the log file, if one is open.
 void close_log_file();
 

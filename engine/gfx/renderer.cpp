@@ -423,11 +423,9 @@ Renderer::Renderer() = default;
 
 Renderer::~Renderer() = default;
 
-bool Renderer::init(int width, int height, std::string* error, const RendererOptions& options) {
+bool Renderer::init(int width, int height, std::string& error, const RendererOptions& options) {
     auto fail = [&](const std::string& why) {
-        if (error) {
-            *error = why;
-        }
+        error = why;
         impl_.reset();
         return false;
     };

@@ -53,7 +53,7 @@ public:
     // Sets up in the GL context current on this thread (3.3 core, or ES 3.0 with options.gles).
     // False with `error` set when the context or the shaders are not usable. A missing font only
     // costs the texts (logged).
-    bool init(int width, int height, std::string* error, const RendererOptions& options = {});
+    bool init(int width, int height, std::string& error, const RendererOptions& options = {});
     bool ready() const;
 
     // Draws one frame at width x height pixels into the offscreen target and, unless presenting is

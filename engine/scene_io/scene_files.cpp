@@ -91,28 +91,24 @@ bool SceneFiles::build_scene_text(std::string_view text, const std::string& labe
     return ok;
 }
 
-bool SceneFiles::load_scene_file(const std::string& path, std::string* error) {
+bool SceneFiles::load_scene_file(const std::string& path, std::string& error) {
     std::string text;
     if (!read_file(path, text)) {
         const std::string msg = "scene: " + file_label(path) + ": cannot read " + path;
         log_error(msg);
-        if (error) {
-            *error = msg;
-        }
+        error = msg;
         return false;
     }
     return load_scene_text(text, file_label(path), error);
 }
 
-bool SceneFiles::load_scene_text(std::string_view text, const std::string& label, std::string* error) {
+bool SceneFiles::load_scene_text(std::string_view text, const std::string& label, std::string& error) {
     engine_.begin_build();
     std::string msg;
     if (!build_scene_text(text, label, msg)) {
         engine_.abort_build();
         log_error(msg);
-        if (error) {
-            *error = msg;
-        }
+        error = msg;
         return false;
     }
     engine_.end_build();
@@ -123,14 +119,12 @@ std::string SceneFiles::template_path(const std::string& name) const {
     return asset_path(root_, "templates/" + name + ".json");
 }
 
-SceneObject* SceneFiles::find_template(const std::string& name, std::string* error) {
+SceneObject* SceneFiles::find_template(const std::string& name, std::string& error) {
     SceneObject* root = nullptr;
     std::string msg;
     if (!load_template(name, root, msg)) {
         log_error(msg);
-        if (error) {
-            *error = msg;
-        }
+        error = msg;
         return nullptr;
     }
     return root;

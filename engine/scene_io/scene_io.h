@@ -38,12 +38,12 @@ public:
     bool build_scene_text(std::string_view text, const std::string& label, std::string& error);
     // Adds a scene file's objects to the running scene, all or nothing. A failure is logged. Opens its
     // own build, so never call it from inside one (a SceneBuilder uses build_scene_file).
-    bool load_scene_file(const std::string& path, std::string* error = nullptr);
-    bool load_scene_text(std::string_view text, const std::string& label, std::string* error = nullptr);
+    bool load_scene_file(const std::string& path, std::string& error);
+    bool load_scene_text(std::string_view text, const std::string& label, std::string& error);
 
     // The template <root>/templates/<name>.json, loaded on first use and cached; copy it with
     // Engine::instantiate. nullptr (logged) when it cannot be loaded.
-    SceneObject* find_template(const std::string& name, std::string* error = nullptr);
+    SceneObject* find_template(const std::string& name, std::string& error);
     // The name a cached template root was loaded under, or nullptr for any other object.
     const std::string* template_name(const Object& root) const;
 

@@ -41,11 +41,9 @@ Window::~Window() {
     }
 }
 
-bool Window::open(const WindowOptions& o, std::string* error) {
+bool Window::open(const WindowOptions& o, std::string& error) {
     auto fail = [&](const std::string& why) {
-        if (error) {
-            *error = why + ": " + SDL_GetError();
-        }
+        error = why + ": " + SDL_GetError();
         if (context_) {
             SDL_GL_DeleteContext(context_);
             context_ = nullptr;
@@ -57,9 +55,7 @@ bool Window::open(const WindowOptions& o, std::string* error) {
         return false;
     };
     if (window_) {
-        if (error) {
-            *error = "window: already open";
-        }
+        error = "window: already open";
         return false;
     }
     if (!subsystems_) {

@@ -49,7 +49,7 @@ public:
 
     // Opens the window and makes its GL context current, at the requested size brought within
     // clamp_window_size. False with `error` set when there is no display or no suitable context.
-    bool open(const WindowOptions& options, std::string* error);
+    bool open(const WindowOptions& options, std::string& error);
     bool is_open() const { return window_ != nullptr; }
 
     // Handles every pending event: input goes to the engine's input, focus changes to

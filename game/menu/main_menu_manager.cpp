@@ -18,12 +18,6 @@ using engine::Need;
 
 namespace {
 
-void show(const engine::Ref<engine::SceneObject>& obj, bool on) {
-    if (engine::SceneObject* o = obj.get()) {
-        o->set_active(on);
-    }
-}
-
 void set_volume(const engine::Ref<engine::AudioSource>& source, float volume) {
     if (engine::AudioSource* s = source.get()) {
         s->volume = volume;
@@ -145,34 +139,34 @@ void MainMenu_Manager::MainMenu(const std::string& name) {
 }
 
 void MainMenu_Manager::Play() {
-    show(LoadingPanel, true);
+    engine::set_active(LoadingPanel, true);
     LoadingScene();
     // The scene changes after this frame, so the rest of the entry still runs.
-    show(MainMenuPanel, false);
+    engine::set_active(MainMenuPanel, false);
     if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
     }
 }
 
 void MainMenu_Manager::More() {
-    show(MoreGamePanel, true);
-    show(MainMenuPanel, false);
+    engine::set_active(MoreGamePanel, true);
+    engine::set_active(MainMenuPanel, false);
 }
 
 void MainMenu_Manager::MoreYes() {
     OpenStorePage("publisher page", store_links::publisher_page(StoreHost, PublisherId));
-    show(MoreGamePanel, false);
-    show(MainMenuPanel, true);
+    engine::set_active(MoreGamePanel, false);
+    engine::set_active(MainMenuPanel, true);
 }
 
 void MainMenu_Manager::MoreNo() {
-    show(MoreGamePanel, false);
-    show(MainMenuPanel, true);
+    engine::set_active(MoreGamePanel, false);
+    engine::set_active(MainMenuPanel, true);
 }
 
 void MainMenu_Manager::Policy() {
-    show(PolicyPanel, true);
-    show(MainMenuPanel, false);
+    engine::set_active(PolicyPanel, true);
+    engine::set_active(MainMenuPanel, false);
 }
 
 void MainMenu_Manager::PolicyYes() {
@@ -186,34 +180,34 @@ void MainMenu_Manager::PolicyYes() {
             OpenLink("privacy policy", ads->PrivacyPolicyLink);
         }
     }
-    show(PolicyPanel, false);
-    show(MainMenuPanel, true);
+    engine::set_active(PolicyPanel, false);
+    engine::set_active(MainMenuPanel, true);
 }
 
 void MainMenu_Manager::PolicyNo() {
-    show(PolicyPanel, false);
-    show(MainMenuPanel, true);
+    engine::set_active(PolicyPanel, false);
+    engine::set_active(MainMenuPanel, true);
 }
 
 void MainMenu_Manager::Rate() {
-    show(RateUsPanel, true);
-    show(MainMenuPanel, false);
+    engine::set_active(RateUsPanel, true);
+    engine::set_active(MainMenuPanel, false);
 }
 
 void MainMenu_Manager::RateYes() {
     OpenStorePage("rating page", store_links::rating_page(StoreHost, engine().app().application_id()));
-    show(RateUsPanel, false);
-    show(MainMenuPanel, true);
+    engine::set_active(RateUsPanel, false);
+    engine::set_active(MainMenuPanel, true);
 }
 
 void MainMenu_Manager::RateNo() {
-    show(RateUsPanel, false);
-    show(MainMenuPanel, true);
+    engine::set_active(RateUsPanel, false);
+    engine::set_active(MainMenuPanel, true);
 }
 
 void MainMenu_Manager::Exit() {
-    show(ExitPanel, true);
-    show(MainMenuPanel, false);
+    engine::set_active(ExitPanel, true);
+    engine::set_active(MainMenuPanel, false);
     if (AdsManager* ads = AdsManager::Instance(engine())) {
         ads->ShowAds();
     }
@@ -224,13 +218,13 @@ void MainMenu_Manager::ExitYes() {
 }
 
 void MainMenu_Manager::ExitNo() {
-    show(ExitPanel, false);
-    show(MainMenuPanel, true);
+    engine::set_active(ExitPanel, false);
+    engine::set_active(MainMenuPanel, true);
 }
 
 void MainMenu_Manager::Setting() {
-    show(MainMenuPanel, false);
-    show(SettingPanel, true);
+    engine::set_active(MainMenuPanel, false);
+    engine::set_active(SettingPanel, true);
 }
 
 void MainMenu_Manager::SoundOn() {
@@ -250,8 +244,8 @@ void MainMenu_Manager::MusicOff() {
 }
 
 void MainMenu_Manager::Ok() {
-    show(MainMenuPanel, true);
-    show(SettingPanel, false);
+    engine::set_active(MainMenuPanel, true);
+    engine::set_active(SettingPanel, false);
 }
 
 // [SECTION] Settings
@@ -259,13 +253,13 @@ void MainMenu_Manager::Ok() {
 void MainMenu_Manager::SetGameQulity(int number) {
     ClickSound();
     for (const auto& mark : selected) {
-        show(mark, false);
+        engine::set_active(mark, false);
     }
     if (number < 1 || number > kQualityMarks) {
         return;
     }
     if (static_cast<size_t>(number) <= selected.size()) {
-        show(selected[static_cast<size_t>(number - 1)], true);
+        engine::set_active(selected[static_cast<size_t>(number - 1)], true);
     }
     engine().set_quality_level(number);
     pref::write_int(engine().prefs(), pref::Quality, number);
@@ -289,8 +283,8 @@ void MainMenu_Manager::MusicOnOff(const std::string& Name) {
 
 void MainMenu_Manager::ShowSound(bool on) {
     set_volume(SoundAudio, on ? 1.0f : 0.0f);
-    show(SoundOnButton, !on);
-    show(SoundOffButton, on);
+    engine::set_active(SoundOnButton, !on);
+    engine::set_active(SoundOffButton, on);
 }
 
 void MainMenu_Manager::ApplySound(bool on) {
@@ -301,8 +295,8 @@ void MainMenu_Manager::ApplySound(bool on) {
 void MainMenu_Manager::ShowMusic(bool on) {
     set_volume(MusicAudio, on ? 1.0f : 0.0f);
     pref::write_int(engine().prefs(), pref::MusicVolume, on ? 1 : 0);
-    show(MusicOnButton, !on);
-    show(MusicOffButton, on);
+    engine::set_active(MusicOnButton, !on);
+    engine::set_active(MusicOffButton, on);
 }
 
 void MainMenu_Manager::ApplyMusic(bool on) {
@@ -347,8 +341,8 @@ void MainMenu_Manager::OpenLink(const std::string& what, const std::string& url)
     if (engine::Text* label = LinkCopyLabel.get()) {
         label->text = "COPY";
     }
-    show(LinkCopyButton, !url.empty());
-    show(LinkFailedPanel, true);
+    engine::set_active(LinkCopyButton, !url.empty());
+    engine::set_active(LinkFailedPanel, true);
 }
 
 void MainMenu_Manager::CopyLink() {
@@ -365,7 +359,7 @@ void MainMenu_Manager::CopyLink() {
 
 void MainMenu_Manager::CloseLinkPanel() {
     ClickSound();
-    show(LinkFailedPanel, false);
+    engine::set_active(LinkFailedPanel, false);
 }
 
 } // namespace game

@@ -47,7 +47,7 @@ protected:
 
     void load(const std::string& scene) {
         std::string error;
-        ASSERT_TRUE(world->load_scene_now(scene, &error)) << error;
+        ASSERT_TRUE(world->load_scene_now(scene, error)) << error;
         world.step();
     }
     // Into the level and past its intro, the creature under the player's control.

@@ -66,7 +66,7 @@ TEST(Replay, HostileOrDamagedFilesAreRefusedWithTheirLine) {
         const std::string path = write_file("bad", c.text);
         app::InputReplay replay;
         std::string error;
-        EXPECT_FALSE(replay.load(path, &error)) << c.name;
+        EXPECT_FALSE(replay.load(path, error)) << c.name;
         EXPECT_EQ(error, "replay: " + path + ":" + c.message) << c.name;
     }
 }
@@ -91,12 +91,12 @@ TEST(Replay, RecordedFramesReadBackAtTheBounds) {
     std::string error;
     {
         app::InputRecorder recorder;
-        ASSERT_TRUE(recorder.open(path, header, &error)) << error;
+        ASSERT_TRUE(recorder.open(path, header, error)) << error;
         EXPECT_TRUE(recorder.write(frame));
         EXPECT_TRUE(recorder.finish());
     }
     app::InputReplay replay;
-    ASSERT_TRUE(replay.load(path, &error)) << error;
+    ASSERT_TRUE(replay.load(path, error)) << error;
     EXPECT_EQ(replay.header().seed, header.seed);
     EXPECT_EQ(replay.header().autoplay, "die");
     EXPECT_TRUE(replay.header().ads_play_through);
@@ -148,12 +148,13 @@ TEST(InputLog, TheHeaderKeepsTheBindingsAndAReplayGetsThemBack) {
     h.bindings = mine.codes();
     {
         app::InputRecorder rec;
-        ASSERT_TRUE(rec.open(path.string(), h, nullptr));
+        std::string error;
+        ASSERT_TRUE(rec.open(path.string(), h, error)) << error;
         rec.write(app::InputFrame{});
     }
     app::InputReplay replay;
     std::string error;
-    ASSERT_TRUE(replay.load(path.string(), &error)) << error;
+    ASSERT_TRUE(replay.load(path.string(), error)) << error;
     engine::Bindings theirs;
     ASSERT_TRUE(theirs.set_codes(replay.header().bindings));
     EXPECT_EQ(theirs.get("Attack", engine::BindingSlot::Key), "k");

@@ -26,7 +26,7 @@ protected:
         o.height = 200;
         o.vsync = false;
         std::string error;
-        if (!window.open(o, &error)) {
+        if (!window.open(o, error)) {
             GTEST_SKIP() << "no display can be opened (" << error
                          << "); scripts/test runs these under xvfb-run";
         }
@@ -40,7 +40,7 @@ protected:
         files.set_asset_root(BB_ASSETS_DIR);
         files.register_scenes();
         world->system<engine::UiSystem>().set_screen_size({1280.0f, 720.0f});
-        ASSERT_TRUE(world->load_scene_now("Gameplay", &error)) << error;
+        ASSERT_TRUE(world->load_scene_now("Gameplay", error)) << error;
         // Past the intro, in normal play.
         world.advance(16.0);
         ASSERT_GT(world->time_scale(), 0.5f);

@@ -102,7 +102,7 @@ void scene_text(const uint8_t* data, size_t size) {
         // The real templates, so references to them load as they do in the game.
         files.set_asset_root(BB_ASSETS_DIR);
         std::string error;
-        if (!files.load_scene_text(text, "Fuzz.json", &error)) {
+        if (!files.load_scene_text(text, "Fuzz.json", error)) {
             check(error.rfind("scene: ", 0) == 0, "a refusal without the loader's prefix: " + error);
             check(one_plain_line(error), "a refusal holds control characters: " + error);
             check(engine.roots().empty(), "a refused scene left objects behind: " + error);
@@ -120,7 +120,7 @@ void scene_text(const uint8_t* data, size_t size) {
     auto& files = again.system<engine::SceneFiles>();
     files.set_asset_root(BB_ASSETS_DIR);
     std::string error;
-    check(files.load_scene_text(written, "Fuzz.json", &error), "a written scene does not load: " + error);
+    check(files.load_scene_text(written, "Fuzz.json", error), "a written scene does not load: " + error);
     check(without_negative_zero(without_rotations(engine::dump_scene(again))) ==
               without_negative_zero(first_dump),
           "a written scene loads as a different scene:\n" + written);

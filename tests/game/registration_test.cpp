@@ -78,7 +78,7 @@ TEST(Registration, UnknownComponentFailsTheLoadNamingFileObjectAndName) {
     std::string error;
     const char* text = R"({"objects": [{"name": "Root", "children": [
         {"name": "Zone", "components": [{"type": "BoxCollider"}, {"type": "RedZon"}]}]}]})";
-    EXPECT_FALSE(files.load_scene_text(text, "Gameplay.json", &error));
+    EXPECT_FALSE(files.load_scene_text(text, "Gameplay.json", error));
     EXPECT_EQ(error, "scene: Gameplay.json: Root/Zone: unknown component 'RedZon'");
     EXPECT_TRUE(world->roots().empty());
 }

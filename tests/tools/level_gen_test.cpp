@@ -98,7 +98,7 @@ TEST(LevelGen, FreshScenesLoadWithEveryComponentAndRun) {
         auto& files = world->system<engine::SceneFiles>();
         files.set_asset_root(kAssets);
         std::string error;
-        ASSERT_TRUE(files.load_scene_text(generate_or_fail(scale), "Gameplay.json", &error)) << error;
+        ASSERT_TRUE(files.load_scene_text(generate_or_fail(scale), "Gameplay.json", error)) << error;
         ASSERT_TRUE(game::GameManager::instance) << "scale " << scale;
         world.step(300);
         EXPECT_TRUE(world.error_lines().empty()) << "scale " << scale << ": " << world.error_lines().front();
@@ -320,7 +320,7 @@ protected:
         files.register_scenes();
         world->system<engine::UiSystem>().set_screen_size({1280.0f, 720.0f});
         std::string error;
-        ASSERT_TRUE(world->load_scene_now("Gameplay", &error)) << error;
+        ASSERT_TRUE(world->load_scene_now("Gameplay", error)) << error;
         world.step();
     }
 
@@ -468,7 +468,7 @@ TEST_F(GameplayScene, SavingAnUntouchedLayoutKeepsEveryControlsLook) {
     EXPECT_EQ(looks(), before);
 
     std::string error;
-    ASSERT_TRUE(world->load_scene_now("Gameplay", &error)) << error;
+    ASSERT_TRUE(world->load_scene_now("Gameplay", error)) << error;
     world.step();
     skip_intro();
     EXPECT_EQ(looks(), before) << "the next run loads the saved layout in the same colours";
@@ -547,12 +547,12 @@ protected:
 
 TEST_P(BannerClear, MenuAndLevelControlsSitAboveTheBannerAndTheirTextsAreReadable) {
     std::string error;
-    ASSERT_TRUE(world->load_scene_now("MainMenu", &error)) << error;
+    ASSERT_TRUE(world->load_scene_now("MainMenu", error)) << error;
     world.step();
     expect_controls_clear("MainMenu");
     expect_readable_text("MainMenu");
 
-    ASSERT_TRUE(world->load_scene_now("Gameplay", &error)) << error;
+    ASSERT_TRUE(world->load_scene_now("Gameplay", error)) << error;
     world.step();
     world.advance(16.0);
     expect_controls_clear("Gameplay");

@@ -81,7 +81,7 @@ TEST(SdlOutput, SoundsPlayAndEndOnTheOutputsOwnThread) {
     std::string note;
     testing_support::TestWorld world;
     auto& audio = world->system<engine::audio::AudioSystem>();
-    audio.set_device(engine::audio::open_audio_output(48000, &note));
+    audio.set_device(engine::audio::open_audio_output(48000, note));
     if (!audio.device().audible()) {
         GTEST_SKIP() << "SDL could not open even its dummy output: " << note;
     }
@@ -102,7 +102,7 @@ TEST(SdlOutput, SoundsPlayAndEndOnTheOutputsOwnThread) {
 TEST(SdlOutput, WithoutAnOutputTheGamePlaysSilently) {
     setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
     std::string note;
-    auto dev = engine::audio::open_audio_output(48000, &note);
+    auto dev = engine::audio::open_audio_output(48000, note);
     EXPECT_FALSE(dev->audible());
     EXPECT_NE(note.find("playing silently"), std::string::npos) << note;
 }

@@ -44,7 +44,7 @@ TEST_F(LogFile, KeepsEveryLineInOrderWhileTheConsoleShowsOnlyWarningsAndErrors) 
     engine::set_log_console_level(engine::LogLevel::Warning);
     ::testing::internal::CaptureStderr();
     std::string error;
-    ASSERT_TRUE(engine::open_log_file(path.string(), previous.string(), &error)) << error;
+    ASSERT_TRUE(engine::open_log_file(path.string(), previous.string(), error)) << error;
     engine::log("routine line");
     engine::log_warning("something odd");
     engine::log("another routine line");
@@ -64,7 +64,7 @@ TEST_F(LogFile, KeepsEveryLineInOrderWhileTheConsoleShowsOnlyWarningsAndErrors) 
 TEST_F(LogFile, UnwritableLogFileIsReportedAndTheLogGoesOn) {
     const fs::path path = dir_ / "no-such-folder" / "log.txt";
     std::string error;
-    EXPECT_FALSE(engine::open_log_file(path.string(), (dir_ / "log.1.txt").string(), &error));
+    EXPECT_FALSE(engine::open_log_file(path.string(), (dir_ / "log.1.txt").string(), error));
     EXPECT_NE(error.find(path.string()), std::string::npos) << error;
     std::vector<std::string> seen;
     int sink =

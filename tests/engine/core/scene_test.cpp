@@ -39,7 +39,8 @@ TEST(Scenes, LoadReplacesAllButSurvivingObjectsAtTheEndOfTheFrame) {
     journal().clear();
     TestWorld world;
     register_scenes(world.engine());
-    ASSERT_TRUE(world->load_scene_now("MainMenu"));
+    std::string error;
+    ASSERT_TRUE(world->load_scene_now("MainMenu", error)) << error;
     SceneObject* keeper = world.object("AdsManager");
     keeper->set_survives_scene_change(true);
     Ref<SceneObject> keep(keeper);
@@ -59,14 +60,14 @@ TEST(Scenes, LoadReplacesAllButSurvivingObjectsAtTheEndOfTheFrame) {
 TEST(Scenes, FailedBuildKeepsTheOldSceneAndLoadsNothing) {
     TestWorld world;
     register_scenes(world.engine());
-    ASSERT_TRUE(world->load_scene_now("MainMenu"));
     std::string error;
-    EXPECT_FALSE(world->load_scene_now("Broken", &error));
+    ASSERT_TRUE(world->load_scene_now("MainMenu", error)) << error;
+    EXPECT_FALSE(world->load_scene_now("Broken", error));
     EXPECT_EQ(error, "scene: Broken.json: Root: unknown component 'Nope'");
     EXPECT_NE(world->find("Menu"), nullptr);
     EXPECT_EQ(world->find("Half"), nullptr);
     EXPECT_EQ(world->scene_name(), "MainMenu");
-    EXPECT_FALSE(world->load_scene_now("Nowhere"));
+    EXPECT_FALSE(world->load_scene_now("Nowhere", error)) << error;
 }
 
 // A load asked for during play (the menu's play button, a scene change by the game) that fails leaves the
@@ -75,7 +76,8 @@ TEST(Scenes, FailedLoadAtTheEndOfAFrameKeepsTheOldSceneAndReportsIt) {
     journal().clear();
     TestWorld world;
     register_scenes(world.engine());
-    ASSERT_TRUE(world->load_scene_now("MainMenu"));
+    std::string error;
+    ASSERT_TRUE(world->load_scene_now("MainMenu", error)) << error;
     Ref<SceneObject> menu(world->find("Menu"));
     EXPECT_EQ(world->scene_load_error(), "");
     world->load_scene("Broken");
@@ -102,7 +104,8 @@ TEST(Scenes, SceneChangeSavesThePreferenceStore) {
     std::remove(path.c_str());
     world->prefs().set_path(path);
     world->prefs().set_int("SpawnPos", 2);
-    ASSERT_TRUE(world->load_scene_now("MainMenu"));
+    std::string error;
+    ASSERT_TRUE(world->load_scene_now("MainMenu", error)) << error;
     engine::PreferenceStore reread(path);
     reread.load();
     EXPECT_EQ(reread.get_int("SpawnPos", -1), 2);

@@ -52,7 +52,7 @@ protected:
         o.vsync = false;
         o.gles = gles;
         std::string error;
-        if (!window.open(o, &error)) {
+        if (!window.open(o, error)) {
             if (gles) {
                 GTEST_SKIP() << "no OpenGL ES 3.0 context here (" << error << ")";
             }
@@ -62,7 +62,7 @@ protected:
         engine::gfx::RendererOptions ro;
         ro.gles = gles;
         ro.font_path = BB_ASSETS_DIR "/fonts/DejaVuSans.ttf";
-        ASSERT_TRUE(renderer.init(kW, kH, &error, ro)) << error;
+        ASSERT_TRUE(renderer.init(kW, kH, error, ro)) << error;
         renderer.set_present(false);
         auto& rs = world->render_settings();
         rs.fog = false;

@@ -131,7 +131,7 @@ TEST_P(SceneErrors, FailWithOneMessageAndLoadNothing) {
     TestWorld world;
     world->create_object("Existing");
     std::string error;
-    EXPECT_FALSE(world->system<SceneFiles>().load_scene_text(bad.text, "Gameplay.json", &error));
+    EXPECT_FALSE(world->system<SceneFiles>().load_scene_text(bad.text, "Gameplay.json", error));
     EXPECT_EQ(error, bad.message);
     EXPECT_EQ(world.error_lines(), std::vector<std::string>{bad.message});
     ASSERT_EQ(world->roots().size(), 1u) << "only what was there before";
@@ -158,9 +158,9 @@ TEST(SceneErrorsByName, FailedSceneKeepsTheRunningOne) {
     auto& files = world->system<SceneFiles>();
     files.set_asset_root(assets.root());
     EXPECT_EQ(files.register_scenes(), 2);
-    ASSERT_TRUE(world->load_scene_now("Menu"));
     std::string error;
-    EXPECT_FALSE(world->load_scene_now("Gameplay", &error));
+    ASSERT_TRUE(world->load_scene_now("Menu", error)) << error;
+    EXPECT_FALSE(world->load_scene_now("Gameplay", error));
     EXPECT_EQ(error, kAt + "Needy: required field 'Player' is not set");
     EXPECT_EQ(world->scene_name(), "Menu");
     EXPECT_NE(world->find("Menu"), nullptr);

@@ -82,7 +82,7 @@ TEST(SceneFilesDump, PrintsTheTreeWithEveryField) {
             {"type": "Beeper", "enabled": false},
             {"type": "Needy", "fields": {"Player": {"ref": "root"}}}]}]}]})";
     std::string error;
-    ASSERT_TRUE(world->system<SceneFiles>().load_scene_text(text, "Dump.json", &error)) << error;
+    ASSERT_TRUE(world->system<SceneFiles>().load_scene_text(text, "Dump.json", error)) << error;
     EXPECT_EQ(engine::dump_scene(world.engine()), "scene (unnamed)\n"
                                                   "  Root pos(1, 0, 0)\n"
                                                   "    Canvas (inactive) pos(0, 0, 0)\n"
@@ -129,12 +129,12 @@ TEST(SceneFilesDocs, ReadmeExampleLoads) {
     auto& files = world->system<SceneFiles>();
     files.set_asset_root(assets.root());
     std::string error;
-    ASSERT_TRUE(files.load_scene_text(example, "README.md", &error)) << error;
+    ASSERT_TRUE(files.load_scene_text(example, "README.md", error)) << error;
     SceneObject* player = world->find("Root/Player");
     ASSERT_NE(player, nullptr);
     auto* spawner = player->get_component<scene_io_tests::Spawner>();
     ASSERT_NE(spawner, nullptr);
-    EXPECT_EQ(spawner->Effect.get(), files.find_template("StompEffect"));
+    EXPECT_EQ(spawner->Effect.get(), files.find_template("StompEffect", error));
     EXPECT_EQ(spawner->Sound.get(), player->get_component<engine::AudioSource>());
 }
 

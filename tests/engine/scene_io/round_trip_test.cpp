@@ -52,7 +52,7 @@ TEST(SceneRoundTrip, EveryKindOfValueLoadsAsWritten) {
     TestWorld world;
     auto& files = world->system<SceneFiles>();
     std::string error;
-    ASSERT_TRUE(files.load_scene_text(kEveryKind, "Every.json", &error)) << error;
+    ASSERT_TRUE(files.load_scene_text(kEveryKind, "Every.json", error)) << error;
 
     SceneObject* root = world->find("Root");
     ASSERT_NE(root, nullptr);
@@ -106,14 +106,14 @@ TEST(SceneRoundTrip, WrittenSceneLoadsIntoTheSameObjectsAndValues) {
         TestWorld world;
         auto& files = world->system<SceneFiles>();
         std::string error;
-        ASSERT_TRUE(files.load_scene_text(kEveryKind, "Every.json", &error)) << error;
+        ASSERT_TRUE(files.load_scene_text(kEveryKind, "Every.json", error)) << error;
         ASSERT_TRUE(files.write_running_scene(written, error)) << error;
         dump_before = engine::dump_scene(world.engine());
     }
     TestWorld again;
     auto& files = again->system<SceneFiles>();
     std::string error;
-    ASSERT_TRUE(files.load_scene_text(written, "Written.json", &error)) << error << "\n" << written;
+    ASSERT_TRUE(files.load_scene_text(written, "Written.json", error)) << error << "\n" << written;
     EXPECT_EQ(engine::dump_scene(again.engine()), dump_before) << written;
 
     // The authors' ids survive, and writing again gives the same text.
@@ -145,7 +145,7 @@ TEST(SceneRoundTrip, WriterGivesIdsToReferencedObjectsAndLeavesDefaultsOut) {
     EXPECT_EQ(out.find("Count"), std::string::npos) << "a default value is not written\n" << out;
 
     TestWorld again;
-    ASSERT_TRUE(again->system<SceneFiles>().load_scene_text(out, "Out.json", &error)) << error << out;
+    ASSERT_TRUE(again->system<SceneFiles>().load_scene_text(out, "Out.json", error)) << error << out;
     ASSERT_EQ(again->roots().size(), 2u);
     auto* loaded = again->roots()[0]->get_component<Probe>();
     EXPECT_EQ(loaded->Target.get(), again->roots()[1].get()) << "two objects named alike keep apart\n" << out;
@@ -160,7 +160,7 @@ TEST(SceneRoundTrip, CreatedCallsRunAfterTheWholeFileInFileOrderDepthFirst) {
         {"name": "A", "components": [{"type": "Probe", "fields": {"Label": "a", "Target": {"ref": "c"}}}],
          "children": [{"name": "B", "components": [{"type": "Probe", "fields": {"Label": "b"}}]}]},
         {"name": "C", "id": "c", "components": [{"type": "Probe", "fields": {"Label": "c"}}]}]})";
-    ASSERT_TRUE(world->system<SceneFiles>().load_scene_text(text, "Order.json", &error)) << error;
+    ASSERT_TRUE(world->system<SceneFiles>().load_scene_text(text, "Order.json", error)) << error;
     EXPECT_EQ(journal(), (std::vector<std::string>{"a:created", "b:created", "c:created"}));
     EXPECT_EQ(world->find("A")->get_component<Probe>()->Target.get(), world->find("C"));
 }

@@ -46,14 +46,14 @@ protected:
 TEST_F(Templates, SceneReferenceLoadsTheTemplateOnceAndCopiesRepointInsideReferences) {
     scene_io_tests::journal().clear();
     std::string error;
-    ASSERT_TRUE(files().load_scene_text(kScene, "Gameplay.json", &error)) << error;
+    ASSERT_TRUE(files().load_scene_text(kScene, "Gameplay.json", error)) << error;
     auto* spawner = world_->find("Player")->get_component<Spawner>();
     SceneObject* tmpl = spawner->Effect.get();
     ASSERT_NE(tmpl, nullptr);
     EXPECT_FALSE(tmpl->in_scene()) << "a template never joins the scene";
     EXPECT_EQ(world_->find_with_tag("effect").size(), 0u);
     EXPECT_EQ(world_->find("Other")->get_component<Spawner>()->Effect.get(), tmpl) << "one cached copy";
-    EXPECT_EQ(files().find_template("StompEffect"), tmpl);
+    EXPECT_EQ(files().find_template("StompEffect", error), tmpl);
     EXPECT_EQ(spawner->Sound.get(), tmpl->get_component<engine::AudioSource>());
     EXPECT_TRUE(scene_io_tests::journal().empty()) << "templates get no callbacks";
 
@@ -79,7 +79,8 @@ TEST_F(Templates, TemplatesMayReferToEachOtherAndThemselves) {
     assets_.write("templates/Sapling.json", R"({"objects": [{"name": "Sapling", "components": [
         {"type": "Spawner", "fields": {"Effect": {"template": "Tree"}}},
         {"type": "Probe", "fields": {"Target": {"template": "Sapling"}}}]}]})");
-    SceneObject* tree = files().find_template("Tree");
+    std::string error;
+    SceneObject* tree = files().find_template("Tree", error);
     ASSERT_NE(tree, nullptr) << (world_.error_lines().empty() ? "" : world_.error_lines()[0]);
     SceneObject* sapling = tree->get_component<Spawner>()->Effect.get();
     ASSERT_NE(sapling, nullptr);
@@ -97,17 +98,17 @@ TEST_F(Templates, BrokenTemplateFailsTheSceneWithItsOwnMessageAndIsNotCached) {
         {"type": "Spawner", "fields": {"Effect": {"template": "StompEffect"}}},
         {"type": "Probe", "fields": {"Target": {"template": "Sapling"}}}]}]})";
     std::string error;
-    EXPECT_FALSE(files().load_scene_text(scene, "Gameplay.json", &error));
+    EXPECT_FALSE(files().load_scene_text(scene, "Gameplay.json", error));
     EXPECT_EQ(error, "scene: Broken.json: Broken/Part: Probe: unknown field 'Spead'");
     EXPECT_TRUE(world_->roots().empty());
     world_.step();
 
     // Fixed on disk: the next use loads it afresh.
     assets_.write("templates/Broken.json", R"({"objects": [{"name": "Broken"}]})");
-    EXPECT_TRUE(files().load_scene_text(scene, "Gameplay.json", &error)) << error;
+    EXPECT_TRUE(files().load_scene_text(scene, "Gameplay.json", error)) << error;
     SceneObject* sapling = world_->find("Player")->get_component<Probe>()->Target.get();
     ASSERT_NE(sapling, nullptr);
-    EXPECT_EQ(sapling->get_component<Spawner>()->Effect.get(), files().find_template("Broken"));
+    EXPECT_EQ(sapling->get_component<Spawner>()->Effect.get(), files().find_template("Broken", error));
 }
 
 TEST_F(Templates, FindTemplateReportsWhatIsWrong) {
@@ -131,18 +132,19 @@ TEST_F(Templates, FindTemplateReportsWhatIsWrong) {
         }
         world_.clear_log();
         std::string error;
-        EXPECT_EQ(files().find_template(c.name, &error), nullptr) << c.name;
+        EXPECT_EQ(files().find_template(c.name, error), nullptr) << c.name;
         EXPECT_EQ(error, c.message);
         EXPECT_EQ(world_.error_lines(), std::vector<std::string>{c.message});
     }
 }
 
 TEST_F(Templates, RemovedTemplateIsLoadedAgain) {
-    SceneObject* first = files().find_template("StompEffect");
+    std::string error;
+    SceneObject* first = files().find_template("StompEffect", error);
     ASSERT_NE(first, nullptr);
     world_->remove(first);
     world_.step();
-    SceneObject* second = files().find_template("StompEffect");
+    SceneObject* second = files().find_template("StompEffect", error);
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->alive());
     EXPECT_EQ(files().template_name(*second) ? *files().template_name(*second) : "", "StompEffect");

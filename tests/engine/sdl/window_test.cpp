@@ -25,7 +25,7 @@ protected:
         o.height = 150;
         o.vsync = false;
         std::string error;
-        if (!window.open(o, &error)) {
+        if (!window.open(o, error)) {
             GTEST_SKIP() << "no display can be opened (" << error
                          << "); scripts/test runs these under xvfb-run";
         }
@@ -61,7 +61,7 @@ TEST_F(WindowTest, OpensWithAContextAndASize) {
     window.drawable_size(w, h);
     EXPECT_GE(w, 200) << "drawable pixels are at least window coordinates";
     std::string error;
-    EXPECT_FALSE(window.open({}, &error)) << "one window per Window";
+    EXPECT_FALSE(window.open({}, error)) << "one window per Window";
 }
 
 TEST_F(WindowTest, KeyEventsReachTheEnginesInputInTheFrameThatReadsThem) {

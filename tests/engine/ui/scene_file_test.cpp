@@ -40,7 +40,7 @@ protected:
 TEST_F(UiSceneFile, LoadsWorksAndWritesBack) {
     auto& files = world->system<engine::SceneFiles>();
     std::string error;
-    ASSERT_TRUE(files.load_scene_text(kMenu, "Menu.json", &error)) << error;
+    ASSERT_TRUE(files.load_scene_text(kMenu, "Menu.json", error)) << error;
     world->system<engine::UiSystem>().set_screen_size({800, 600});
     auto* listener = engine::ui_testing::find(world.engine(), "Menu")->get_component<Listener>();
 
@@ -60,7 +60,7 @@ TEST_F(UiSceneFile, LoadsWorksAndWritesBack) {
     std::string written;
     ASSERT_TRUE(files.write_running_scene(written, error)) << error;
     testing_support::TestWorld again;
-    ASSERT_TRUE(again->system<engine::SceneFiles>().load_scene_text(written, "Menu.json", &error)) << error;
+    ASSERT_TRUE(again->system<engine::SceneFiles>().load_scene_text(written, "Menu.json", error)) << error;
     auto* play2 = engine::ui_testing::find(again.engine(), "Canvas/Play");
     auto* img = play2->get_component<engine::Image>();
     EXPECT_FLOAT_EQ(img->fill_amount(), 0.5f);
@@ -80,7 +80,7 @@ TEST_F(UiSceneFile, UnknownUiFieldIsRefusedNamingThePlace) {
     EXPECT_FALSE(world->system<engine::SceneFiles>().load_scene_text(
         R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
              {"name": "Meter", "components": [{"type": "Image", "fields": {"fillMethod": "Diagonal"}}]}]}]})",
-        "Gameplay.json", &error));
+        "Gameplay.json", error));
     EXPECT_NE(error.find("Gameplay.json: Canvas/Meter: Image"), std::string::npos) << error;
     EXPECT_EQ(engine::ui_testing::find(world.engine(), "Canvas"), nullptr);
 }

@@ -58,7 +58,8 @@ game::AdsManager& AdsFixture::start(const StartScene& setup) {
         e.create_object("Level");
         return true;
     });
-    EXPECT_TRUE(world->load_scene_now("Splash"));
+    std::string error;
+    EXPECT_TRUE(world->load_scene_now("Splash", error)) << error;
     game::AdsManager* ads = game::AdsManager::Instance(world.engine());
     EXPECT_NE(ads, nullptr);
     return *ads;

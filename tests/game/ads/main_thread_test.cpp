@@ -53,7 +53,8 @@ TEST_F(AdsMainThread, NetworkBCallbackQueuedBeforeTheManagerWentDoesNothing) {
     network.join();
     // A scene change that takes the manager with it, before the queued callback runs.
     ads.object()->set_survives_scene_change(false);
-    ASSERT_TRUE(world->load_scene_now("Gameplay"));
+    std::string error;
+    ASSERT_TRUE(world->load_scene_now("Gameplay", error)) << error;
     world.step();
     EXPECT_FALSE(world.logged("Reward Area"));
     EXPECT_EQ(game::AdsManager::Instance(world.engine()), nullptr);

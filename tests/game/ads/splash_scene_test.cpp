@@ -37,7 +37,7 @@ protected:
 
 TEST_P(SplashScene, PopupControlStoresTheChoiceAndTheMenuFollowsOneSecondLater) {
     std::string error;
-    ASSERT_TRUE(world->load_scene_now("Splash", &error)) << error;
+    ASSERT_TRUE(world->load_scene_now("Splash", error)) << error;
     game::AdsManager* ads = game::AdsManager::Instance(world.engine());
     ASSERT_NE(ads, nullptr);
     EXPECT_EQ(ads->nextSceneName, "MainMenu");

@@ -28,8 +28,7 @@ constexpr const char* kScene = R"({"objects": [
 TEST(CutsceneSceneFile, TimelineSkipsTheTypewriterAndFliesTheCameraAsAuthored) {
     TestWorld world(50.0f);
     std::string error;
-    ASSERT_TRUE(world->system<engine::SceneFiles>().load_scene_text(kScene, "Cutscene.json", &error))
-        << error;
+    ASSERT_TRUE(world->system<engine::SceneFiles>().load_scene_text(kScene, "Cutscene.json", error)) << error;
     engine::SceneObject* cam = world->find("CutsceneCamera");
     auto* text = world->find("Message")->get_component<engine::Text>();
     ASSERT_NE(cam, nullptr);

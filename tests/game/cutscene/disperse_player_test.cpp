@@ -212,8 +212,7 @@ TEST(DispersePlayerFile, ModesAreWrittenByNameAndTheDriverRunsWhatTheFileSays) {
           "fadingMode": "inByCutoff", "fadingDelay": 1.0, "materialSubstitute": "glow", "Go": true}}]}
     ]})";
     std::string error;
-    ASSERT_TRUE(world->system<engine::SceneFiles>().load_scene_text(kScene, "Disperse.json", &error))
-        << error;
+    ASSERT_TRUE(world->system<engine::SceneFiles>().load_scene_text(kScene, "Disperse.json", error)) << error;
     auto* driver = world->find("Disperse")->get_component<DispersePlayer>();
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(driver->fadingMode, FOM::inByCutoff);

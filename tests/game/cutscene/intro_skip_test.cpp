@@ -44,7 +44,7 @@ IntroRun play_intro(bool completed_before, double hold_at, const char* hold_key 
         world->prefs().set_int(game::kLevelCompletedOnce, 1);
     }
     std::string error;
-    EXPECT_TRUE(world->load_scene_now("Gameplay", &error)) << error;
+    EXPECT_TRUE(world->load_scene_now("Gameplay", error)) << error;
     world.step();
     game::GameManager& gm = *game::GameManager::instance;
     if (hold_at >= 0.0) {
@@ -105,7 +105,7 @@ TEST(CutsceneMusic, TheIntroLoopsMusicOfItsOwnAndTheLevelMusicDucksUnderIt) {
     files.set_asset_root(BB_ASSETS_DIR);
     files.register_scenes();
     std::string error;
-    ASSERT_TRUE(world->load_scene_now("Gameplay", &error)) << error;
+    ASSERT_TRUE(world->load_scene_now("Gameplay", error)) << error;
     auto& audio = world->system<engine::audio::AudioSystem>();
     world.advance(2.0);
     const auto& played = audio.recorder()->played();

@@ -235,7 +235,8 @@ protected:
             world.step();
             EXPECT_EQ(world->scene_name(), "Gameplay");
         } else {
-            EXPECT_TRUE(world->load_scene_now("Gameplay"));
+            std::string error;
+            EXPECT_TRUE(world->load_scene_now("Gameplay", error)) << error;
         }
         return world->time().game_time + kFrame;
     }
@@ -367,7 +368,8 @@ TEST_F(StartCutsceneTest, LoggedNumbersAreInTheirShortestFormAndEqualTheWait) {
             build(e, s, level);
             return true;
         });
-        ASSERT_TRUE(fresh->load_scene_now("Gameplay"));
+        std::string error;
+        ASSERT_TRUE(fresh->load_scene_now("Gameplay", error)) << error;
         const double t0 = fresh->time().game_time + kFrame;
         fresh.step();
         fresh.advance(0.5);
@@ -394,7 +396,8 @@ TEST_F(StartCutsceneTest, MusicPlaysAtFullVolumeOnlyWhenTheMenuLeftItOn) {
             build(e, LevelSetup{}, level);
             return true;
         });
-        ASSERT_TRUE(fresh->load_scene_now("Gameplay"));
+        std::string error;
+        ASSERT_TRUE(fresh->load_scene_now("Gameplay", error)) << error;
         engine::AudioSource* music = level.intro->MusicAudio.get();
         fresh.step();
         EXPECT_EQ(music->volume, c.volume);
@@ -631,7 +634,7 @@ void expect_loaded_fields(const StartCutscene& d) {
 TEST(StartCutsceneFile, LoadsWithItsFieldsWritesBackTheSameAndFindsACreatureListedAfterIt) {
     TestWorld world(kFps);
     std::string error;
-    ASSERT_TRUE(world->system<engine::SceneFiles>().load_scene_text(kScene, "Intro.json", &error)) << error;
+    ASSERT_TRUE(world->system<engine::SceneFiles>().load_scene_text(kScene, "Intro.json", error)) << error;
     auto* d = world->find("Intro")->get_component<StartCutscene>();
     ASSERT_NE(d, nullptr);
     expect_loaded_fields(*d);
@@ -641,7 +644,7 @@ TEST(StartCutsceneFile, LoadsWithItsFieldsWritesBackTheSameAndFindsACreatureList
     std::string text;
     ASSERT_TRUE(world->system<engine::SceneFiles>().write_running_scene(text, error)) << error;
     TestWorld again(kFps);
-    ASSERT_TRUE(again->system<engine::SceneFiles>().load_scene_text(text, "Again.json", &error)) << error;
+    ASSERT_TRUE(again->system<engine::SceneFiles>().load_scene_text(text, "Again.json", error)) << error;
     expect_loaded_fields(*again->find("Intro")->get_component<StartCutscene>());
 
     // Before its first frame the director looks again; without a session it plays the intro regardless.
@@ -690,7 +693,7 @@ TEST(StartCutsceneFile, FadingModesAreWrittenByNameAndReadByNameOrNumber) {
                                   "}}]}]}";
         TestWorld world(kFps);
         std::string error;
-        const bool loaded = world->system<engine::SceneFiles>().load_scene_text(scene, "Intro.json", &error);
+        const bool loaded = world->system<engine::SceneFiles>().load_scene_text(scene, "Intro.json", error);
         if (*c.written == '\0') {
             EXPECT_FALSE(loaded);
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
@@ -732,7 +735,7 @@ TEST(StartCutsceneFile, EndStartCutsceneLoadsWithBothReferencesAndEitherDirector
         SCOPED_TRACE(c.scene);
         TestWorld world;
         std::string error;
-        const bool loaded = world->system<engine::SceneFiles>().load_scene_text(c.scene, "Cut.json", &error);
+        const bool loaded = world->system<engine::SceneFiles>().load_scene_text(c.scene, "Cut.json", error);
         if (*c.missing == '\0') {
             EXPECT_TRUE(loaded) << error;
             auto* end = world->find("End")->get_component<EndStartCutscene>();

@@ -116,7 +116,7 @@ LayoutFixture::LayoutFixture() : scene_text(build_scene_text()) {
 
 bool LayoutFixture::load() {
     std::string error;
-    if (!world->load_scene_now("Gameplay", &error)) {
+    if (!world->load_scene_now("Gameplay", error)) {
         ADD_FAILURE() << error;
         return false;
     }

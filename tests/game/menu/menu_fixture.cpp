@@ -27,7 +27,7 @@ MenuFixture::MenuFixture(std::string app_id) {
 
 game::MainMenu_Manager* MenuFixture::open_menu() {
     std::string error;
-    if (!world->load_scene_now("MainMenu", &error)) {
+    if (!world->load_scene_now("MainMenu", error)) {
         ADD_FAILURE() << error;
         return nullptr;
     }
@@ -44,8 +44,9 @@ game::MainMenu_Manager* MenuFixture::open_menu_through_start_scene(const std::st
         ads->PrivacyPolicyLink = privacy_link;
         return true;
     });
-    if (!world->load_scene_now("Splash")) {
-        ADD_FAILURE() << "the start scene did not load";
+    std::string error;
+    if (!world->load_scene_now("Splash", error)) {
+        ADD_FAILURE() << "the start scene did not load: " << error;
         return nullptr;
     }
     // The manager asks for the menu at once; the menu's first frame runs the frame after it loads.

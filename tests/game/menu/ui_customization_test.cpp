@@ -431,7 +431,7 @@ TEST(LayoutTemplate, LoadsOnItsOwnWithEveryProxyAndSliderBound) {
     auto& files = world->system<engine::SceneFiles>();
     files.set_asset_root(BB_ASSETS_DIR);
     std::string error;
-    engine::SceneObject* root = files.find_template("ControlLayoutEditor", &error);
+    engine::SceneObject* root = files.find_template("ControlLayoutEditor", error);
     ASSERT_NE(root, nullptr) << error;
     auto* editor = root->get_component<game::UICustomization>();
     ASSERT_NE(editor, nullptr);

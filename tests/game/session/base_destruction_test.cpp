@@ -231,7 +231,8 @@ TEST_F(BaseDestruction, ABaseDestroyedDuringAZoneMessageInterleavesOnTheSameLine
 
 TEST_F(BaseDestruction, ZoneMessageBeforeTheFirstFrameHidesTheLine) {
     register_scenes(world);
-    world->load_scene_now("Gameplay");
+    std::string error;
+    ASSERT_TRUE(world->load_scene_now("Gameplay", error)) << error;
     GameManager& gm = *GameManager::instance.get();
     gm.Msg->object()->set_active(true);
     gm.ShowMsg("too early", "Zone1");

@@ -395,7 +395,7 @@ TEST(DeathAndRevive, TheReviveTemplateOfTheAssetsFormsACreatureWhoseMarkerTheNex
     auto& files = level.world->system<engine::SceneFiles>();
     files.set_asset_root(BB_ASSETS_DIR);
     std::string error;
-    gm.RevivePlayer = files.find_template("RevivePlayer", &error);
+    gm.RevivePlayer = files.find_template("RevivePlayer", error);
     ASSERT_TRUE(gm.RevivePlayer) << error;
     const engine::Ref<SceneObject> old_marker = level.add_marker(gm.TpsPlayer.get(), {0.0f, 0.0f, 3.0f});
     engine::Button* button = level.power_button("PlayStompEffcet");

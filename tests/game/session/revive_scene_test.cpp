@@ -29,7 +29,7 @@ TEST(GameplayRevive, TheCreatureDiesComesBackAndPlaysOnWithoutAnError) {
     files.register_scenes();
     world->system<engine::UiSystem>().set_screen_size({1280.0f, 720.0f});
     std::string error;
-    ASSERT_TRUE(world->load_scene_now("Gameplay", &error)) << error;
+    ASSERT_TRUE(world->load_scene_now("Gameplay", error)) << error;
     world.step();
     GameManager& gm = *GameManager::instance;
     // Past the intro, which hands the creature back.

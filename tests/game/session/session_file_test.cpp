@@ -152,7 +152,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(root_); }
 
     bool load(const std::string& text, std::string& error) {
-        return world->system<engine::SceneFiles>().load_scene_text(text, "Gameplay.json", &error);
+        return world->system<engine::SceneFiles>().load_scene_text(text, "Gameplay.json", error);
     }
 
     TestWorld world;

@@ -9,6 +9,7 @@
 #include "platform/map_overlay/map_overlay.h"
 
 #include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
 
 using engine::Engine;
 using engine::SceneObject;
@@ -164,7 +165,8 @@ void register_scenes(testing_support::TestWorld& world, const SceneSetup& setup)
 game::GameManager& enter_gameplay(testing_support::TestWorld& world) {
     world->render_settings().ambient_sky_color = kStartSky;
     world->render_settings().fog_start_distance = kStartFog;
-    world->load_scene_now("Gameplay");
+    std::string error;
+    EXPECT_TRUE(world->load_scene_now("Gameplay", error)) << error;
     world.step();
     return *game::GameManager::instance.get();
 }

@@ -61,7 +61,8 @@ TEST_F(SessionFlow, CreationSwitchesTheMapOnAndTheFirstFrameHidesSoldiersAndHeal
     setup.cut_scene_play = true;
     setup.preset_base_two = true;
     register_scenes(world_, setup);
-    world_->load_scene_now("Gameplay");
+    std::string error;
+    ASSERT_TRUE(world_->load_scene_now("Gameplay", error)) << error;
     GameManager& gm = *GameManager::instance.get();
     // Created, not yet at its first frame.
     EXPECT_TRUE(active(gm.Environment));

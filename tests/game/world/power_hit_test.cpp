@@ -33,7 +33,8 @@ protected:
 
     // A copy of the game's stomp effect template, as the session makes one per stomp.
     SceneObject* stomp_at(Vec3 at) {
-        SceneObject* model = world->system<engine::SceneFiles>().find_template("StompEffect");
+        std::string error;
+        SceneObject* model = world->system<engine::SceneFiles>().find_template("StompEffect", error);
         if (!model) {
             ADD_FAILURE() << "assets/templates/StompEffect.json does not load";
             return nullptr;

@@ -72,12 +72,12 @@ protected:
 
 TEST_F(WorldFile, EveryWorldComponentLoadsWithItsFields) {
     std::string error;
-    ASSERT_TRUE(files().load_scene_text(kScene, "World.json", &error)) << error;
+    ASSERT_TRUE(files().load_scene_text(kScene, "World.json", error)) << error;
 
     auto* hut = world->find("Hut")->get_component<game::ExplodObject>();
     EXPECT_FLOAT_EQ(hut->initialHealth, 600.0f);
     ASSERT_EQ(hut->Trees.size(), 1u);
-    EXPECT_EQ(hut->Trees[0].get(), files().find_template("TreeGrowth"));
+    EXPECT_EQ(hut->Trees[0].get(), files().find_template("TreeGrowth", error));
     EXPECT_EQ(hut->TreePostion[0].get(), world->find("Hut/Spot"));
     EXPECT_EQ(hut->Fire.get(), world->find("Hut/Fire"));
     EXPECT_EQ(hut->healthImage->object(), world->find("Hut/Bar/Fill"));
@@ -103,7 +103,7 @@ TEST_F(WorldFile, EveryWorldComponentLoadsWithItsFields) {
 
 TEST_F(WorldFile, ADestroyedStructurePlantsTheGrowthTemplateThatRevealsItsMarker) {
     std::string error;
-    ASSERT_TRUE(files().load_scene_text(kScene, "World.json", &error)) << error;
+    ASSERT_TRUE(files().load_scene_text(kScene, "World.json", error)) << error;
     world.step();
     SceneObject* spot = world->find("Hut/Spot");
     const engine::Vec3 spot_at = spot->position();
@@ -122,7 +122,8 @@ TEST_F(WorldFile, ADestroyedStructurePlantsTheGrowthTemplateThatRevealsItsMarker
 }
 
 TEST_F(WorldFile, TheStompTemplateHasItsTriggerAndFiveSoundsUnderItsFourthChild) {
-    SceneObject* stomp = files().find_template("StompEffect");
+    std::string error;
+    SceneObject* stomp = files().find_template("StompEffect", error);
     ASSERT_NE(stomp, nullptr);
     ASSERT_NE(stomp->get_component<game::StompDamage>(), nullptr);
     auto* volume = stomp->get_component<engine::Collider>();
@@ -155,7 +156,7 @@ TEST_F(WorldFile, AMissingRequiredReferenceIsRefusedByName) {
         const std::string text =
             std::string(R"({"objects": [{"name": "Thing", "components": [)") + c.component + "]}]}";
         std::string error;
-        EXPECT_FALSE(files().load_scene_text(text, "World.json", &error));
+        EXPECT_FALSE(files().load_scene_text(text, "World.json", error));
         EXPECT_NE(error.find("World.json: Thing"), std::string::npos) << error;
         EXPECT_NE(error.find("required field '" + std::string(c.field) + "'"), std::string::npos) << error;
         EXPECT_EQ(world->find("Thing"), nullptr) << "nothing half-loaded";

@@ -49,8 +49,7 @@ const char* kScene = R"({"objects": [
 TEST(PlatformSceneFile, EveryComponentLoadsByNameWithItsFieldsAndReferences) {
     testing_support::TestWorld world;
     std::string error;
-    ASSERT_TRUE(world->system<engine::SceneFiles>().load_scene_text(kScene, "Platform.json", &error))
-        << error;
+    ASSERT_TRUE(world->system<engine::SceneFiles>().load_scene_text(kScene, "Platform.json", error)) << error;
 
     engine::SceneObject* creature = world->find("Creature");
     ASSERT_NE(creature, nullptr);
