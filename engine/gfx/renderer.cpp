@@ -809,6 +809,7 @@ void Renderer::render(Engine& engine, const UiDrawList& ui, int width, int heigh
     r.stats.particles = r.billboards.size();
     r.stats.ui_quads = r.ui.quad_count();
     r.stats.build_ms = r.build_ms;
+    r.stats.samples = std::max(1, r.target_samples);
     r.stats.target_bytes = r.frame_target_bytes + static_cast<size_t>(r.shadow_size) *
                                                       static_cast<size_t>(r.shadow_size) * kShadowDepthBytes;
     r.stats.cpu_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

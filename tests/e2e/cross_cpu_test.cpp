@@ -62,6 +62,7 @@ GameRun autoplay(const std::string& exe, int seed, const std::string& name) {
     const fs::path trace = fs::path(dir) / "trace.txt";
     hardening::RunRequest req;
     req.exe = exe;
+    req.direct = !exe.empty(); // the host build runs on this CPU
     req.args = {"--headless", "--autoplay", "--seed",  std::to_string(seed),
                 "--data-dir", dir,          "--trace", trace.string()};
     req.timeout_seconds = 1500;

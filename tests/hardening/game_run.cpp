@@ -61,8 +61,9 @@ std::vector<char*> c_strings(std::vector<std::string>& v) {
 
 RunResult run_game(const RunRequest& request) {
     // Everything the child needs is made before fork: other threads may hold the allocator's lock.
+    const std::string exe = request.exe.empty() ? std::string(game_exe()) : request.exe;
     std::vector<std::string> argv_s =
-        request.exe.empty() ? bbtest::exe_command(game_exe()) : std::vector<std::string>{request.exe};
+        request.direct ? std::vector<std::string>{exe} : bbtest::exe_command(exe);
     argv_s.insert(argv_s.end(), request.args.begin(), request.args.end());
     std::vector<std::string> env_s = merged_env(request.env);
     std::vector<char*> argv = c_strings(argv_s);

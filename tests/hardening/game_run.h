@@ -11,8 +11,10 @@ namespace hardening {
 
 struct RunRequest {
     std::vector<std::string> args;
-    // Another build of the game, started directly; empty: the game under test (behind its launcher).
+    // The executable; empty: the game under test. Either way it starts behind the suite's launcher (the
+    // emulator of a cross-built suite) unless `direct` is set, as for a build for this machine's CPU.
     std::string exe;
+    bool direct = false;
     // Extra "NAME=value" entries on top of this process's environment.
     std::vector<std::string> env;
     // A file-size limit for the child (RLIMIT_FSIZE): writes past it fail as on a full disk.

@@ -380,6 +380,9 @@ TEST_P(Drawing, MultisamplingSmoothsEdges) {
     int hard = partial();
     world->set_quality_level(3);
     draw();
+    if (renderer.stats().samples < 2) {
+        GTEST_SKIP() << "this driver offers no multisampling";
+    }
     EXPECT_GT(partial(), hard + 20);
 }
 
