@@ -115,12 +115,10 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             }
             o.frame_time = t;
         } else if (arg == "--autoplay") {
-            if (!has_inline) {
+            if (!has_inline || inline_value == "complete" || inline_value.empty()) {
                 o.autoplay = AutoplayMode::Complete;
             } else if (inline_value == "die") {
                 o.autoplay = AutoplayMode::Die;
-            } else if (inline_value == "complete" || inline_value.empty()) {
-                o.autoplay = AutoplayMode::Complete;
             } else {
                 r.error = "flag --autoplay takes no value or '=die', got '" + inline_value + "'";
                 return r;

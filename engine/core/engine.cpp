@@ -82,11 +82,12 @@ Engine* Engine::current() {
 
 void Engine::link_child(SceneObject& parent, std::shared_ptr<SceneObject> child) {
     child->parent_ = &parent;
-    parent.children_.push_back(child);
+    SceneObject& c = *child;
+    parent.children_.push_back(std::move(child));
     if (parent.in_scene_) {
-        adopt(*child);
+        adopt(c);
     }
-    child->refresh_active(parent.active_in_scene_);
+    c.refresh_active(parent.active_in_scene_);
 }
 
 SceneObject* Engine::create_object(std::string name, SceneObject* parent) {

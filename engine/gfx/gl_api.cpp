@@ -19,6 +19,8 @@ BB_GL_OPTIONAL_FUNCTIONS(BB_GL_DEFINE)
 bool load_gl_functions(std::string& missing) {
     missing.clear();
 #if !BB_GLES
+// The macros take function names, which are assigned to: they cannot be parenthesised.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define BB_GL_LOAD(type, name)                                                                               \
     name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));                                             \
     if (!name && missing.empty()) {                                                                          \
@@ -43,6 +45,7 @@ bool load_gl_functions(std::string& missing) {
     name = invalidate ? reinterpret_cast<type>(SDL_GL_GetProcAddress(#name)) : nullptr;
     BB_GL_OPTIONAL_FUNCTIONS(BB_GL_LOAD_OPTIONAL)
 #undef BB_GL_LOAD_OPTIONAL
+// NOLINTEND(bugprone-macro-parentheses)
 #endif
     return missing.empty();
 }

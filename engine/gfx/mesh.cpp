@@ -256,7 +256,9 @@ const std::vector<std::string>& builtin_mesh_names() {
 }
 
 bool make_builtin_mesh(std::string_view name, MeshData& out, float detail) {
-    auto scaled = [detail](int full) { return std::max(3, static_cast<int>(std::lround(full * detail))); };
+    auto scaled = [detail](int full) {
+        return std::max(3, static_cast<int>(std::lround(static_cast<float>(full) * detail)));
+    };
     if (name == "box") {
         out = make_box();
     } else if (name == "cylinder") {

@@ -115,8 +115,9 @@ constexpr GLsizei kInstanceStride = sizeof(InstanceData);
 void set_instance_attributes(GLintptr first_instance) {
     const GLintptr base = first_instance * kInstanceStride;
     for (int col = 0; col < 4; ++col) {
-        glVertexAttribPointer(3 + col, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
-                              reinterpret_cast<const void*>(base + col * 4 * sizeof(float)));
+        glVertexAttribPointer(
+            3 + col, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+            reinterpret_cast<const void*>(base + static_cast<size_t>(col) * 4 * sizeof(float)));
     }
     glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
                           reinterpret_cast<const void*>(base + offsetof(InstanceData, color)));

@@ -31,8 +31,10 @@ float damping_for(float drag, float dt) {
 // Where a free fragment waits: far below the map, each slot on its own spot so parked fragments
 // never share broadphase space.
 btVector3 parking_spot(uint32_t slot) {
-    return btVector3(100000.0f + static_cast<float>(slot % 256) * 4.0f, -100000.0f,
-                     static_cast<float>(slot / 256) * 4.0f);
+    const uint32_t column = slot % 256;
+    const uint32_t row = slot / 256;
+    return btVector3(100000.0f + static_cast<float>(column) * 4.0f, -100000.0f,
+                     static_cast<float>(row) * 4.0f);
 }
 
 } // namespace

@@ -18,7 +18,8 @@ class SceneObject;
 // first whatever the hierarchy says.
 class BackStack : public EngineSystem {
 public:
-    explicit BackStack(Engine& engine) : engine_(engine) {}
+    // Made by the engine on first use, like every system; it needs nothing from it.
+    explicit BackStack(Engine& /*engine*/) {}
 
     // While `panel` is shown, Back runs `close` for it. An empty `close` makes the panel take Back and
     // do nothing (a choice the player has to make, such as the fail panel's).
@@ -47,7 +48,6 @@ private:
     void refresh();
     Entry* topmost();
 
-    Engine& engine_;
     std::vector<Entry> entries_;
     uint64_t order_ = 0;
     Ref<Component> fallback_owner_;

@@ -16,8 +16,8 @@ const char* const kArgumentNames[] = {"None", "Text", "Number", "Self"};
 
 // Whole numbers go as ints so an int handler never sees 2.9999 truncated to 2; float handlers take both.
 Arg number_arg(float n) {
-    if (std::isfinite(n) && std::floor(n) == n &&
-        std::fabs(n) <= float(std::numeric_limits<int>::max() / 2)) {
+    constexpr int kLargestWhole = std::numeric_limits<int>::max() / 2;
+    if (std::isfinite(n) && std::floor(n) == n && std::fabs(n) <= static_cast<float>(kLargestWhole)) {
         return Arg{static_cast<int>(n)};
     }
     return Arg{n};

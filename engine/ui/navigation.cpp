@@ -113,6 +113,7 @@ void UiNavigation::on_input() {
     }
     if (tab != 0) {
         std::vector<const Candidate*> order;
+        order.reserve(all.size());
         for (const auto& c : all) {
             order.push_back(&c);
         }

@@ -592,7 +592,7 @@ void AdsManager::ShowRewardBasedVideo() {
 void AdsManager::RequestAndLoadRewardedInterstitialAd() {
     network_a().load_rewarded_interstitial_ad(
         RewardedInterstitialID, CreateAdRequest(),
-        [post = post_](std::unique_ptr<RewardedInterstitialAd> ad, std::optional<AdError> error) {
+        [post = post_](std::unique_ptr<RewardedInterstitialAd> ad, const std::optional<AdError>& error) {
             if (error || !ad) {
                 return;
             }

@@ -26,10 +26,10 @@ std::string keys_of(const engine::Bindings& b, const char* action) {
 } // namespace
 
 std::string KeyHints::line(const engine::Bindings& b) {
-    const std::string up = b.get("WalkUp", engine::BindingSlot::Key);
-    const std::string left = b.get("WalkLeft", engine::BindingSlot::Key);
-    const std::string down = b.get("WalkDown", engine::BindingSlot::Key);
-    const std::string right = b.get("WalkRight", engine::BindingSlot::Key);
+    const std::string& up = b.get("WalkUp", engine::BindingSlot::Key);
+    const std::string& left = b.get("WalkLeft", engine::BindingSlot::Key);
+    const std::string& down = b.get("WalkDown", engine::BindingSlot::Key);
+    const std::string& right = b.get("WalkRight", engine::BindingSlot::Key);
     std::string walk = engine::input_label(up) + engine::input_label(left) + engine::input_label(down) +
                        engine::input_label(right);
     if (up.size() != 1 || left.size() != 1 || down.size() != 1 || right.size() != 1) {

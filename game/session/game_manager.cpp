@@ -605,7 +605,7 @@ void GameManager::PlayZavelEffcet(engine::Button* name) {
 }
 
 engine::Routine GameManager::FillPower(engine::Ref<engine::Button> name) {
-    return refill_meter(FillZavelPower, name);
+    return refill_meter(FillZavelPower, std::move(name));
 }
 
 void GameManager::PlayStompEffcet(engine::Button* name) {

@@ -15,7 +15,7 @@ struct LoadJob {
     std::function<void(const std::optional<AdError>&)> settle;
 };
 
-void deliver_load(SimCore* sim, LoadJob job) {
+void deliver_load(SimCore* sim, const LoadJob& job) {
     std::optional<AdError> error;
     {
         std::lock_guard<std::mutex> lock(sim->mutex);
@@ -84,7 +84,7 @@ struct ShowEvents {
 
 // Shows a loaded full-screen ad on the overlay; every outcome reaches the ad's events on the worker.
 void show_full_screen(SimCore& sim, const std::shared_ptr<AdCore>& ad, OverlayKind kind,
-                      const std::string& ad_unit_id, ShowEvents events) {
+                      const std::string& ad_unit_id, const ShowEvents& events) {
     if (ad->destroyed.load()) {
         return;
     }
@@ -211,7 +211,7 @@ public:
         events.opened = [this] { on_ad_opening.raise(); };
         events.failed = [this](const AdError& e) { on_ad_failed_to_show.raise(e); };
         events.closed = [this] { on_ad_closed.raise(); };
-        show_full_screen(*sim_, core_, OverlayKind::Interstitial, ad_unit_id_, std::move(events));
+        show_full_screen(*sim_, core_, OverlayKind::Interstitial, ad_unit_id_, events);
     }
     void destroy() override { mark_destroyed(*core_); }
 
@@ -242,7 +242,7 @@ public:
         events.failed = [this](const AdError& e) { on_ad_failed_to_show.raise(e); };
         events.completed = [this] { on_user_earned_reward.raise(kSimulatedReward); };
         events.closed = [this] { on_ad_closed.raise(); };
-        show_full_screen(*sim_, core_, OverlayKind::Rewarded, ad_unit_id_, std::move(events));
+        show_full_screen(*sim_, core_, OverlayKind::Rewarded, ad_unit_id_, events);
     }
     void destroy() override { mark_destroyed(*core_); }
 
@@ -270,7 +270,7 @@ public:
             }
         };
         events.closed = [this] { on_ad_did_dismiss.raise(); };
-        show_full_screen(*sim_, core_, OverlayKind::Rewarded, ad_unit_id_, std::move(events));
+        show_full_screen(*sim_, core_, OverlayKind::Rewarded, ad_unit_id_, events);
     }
     void destroy() override { mark_destroyed(*core_); }
 

@@ -8,7 +8,7 @@
 namespace platform::ads {
 namespace detail {
 
-SimCore::SimCore(SimulatorConfig c) : config(std::move(c)) {
+SimCore::SimCore(const SimulatorConfig& c) : config(c) {
     config.sanitize();
     reseed();
 }
@@ -43,7 +43,7 @@ Outcome SimCore::roll(const NetworkSimulation& network) {
 } // namespace detail
 
 Simulator::Simulator(SimulatorConfig config)
-    : core_(std::make_shared<detail::SimCore>(std::move(config))),
+    : core_(std::make_shared<detail::SimCore>(config)),
       a_(std::make_unique<detail::SimulatedNetworkA>(core_)),
       b_(std::make_unique<detail::SimulatedNetworkB>(core_)) {}
 
@@ -124,7 +124,7 @@ std::vector<std::string> Simulator::set_config(SimulatorConfig config) {
     std::vector<std::string> fixed = config.sanitize();
     std::lock_guard<std::mutex> lock(core_->mutex);
     const bool reseed = config.seed != core_->config.seed;
-    core_->config = std::move(config);
+    core_->config = config;
     if (reseed) {
         core_->reseed();
     }

@@ -73,7 +73,7 @@ struct Placement {
 
 class SimCore {
 public:
-    explicit SimCore(SimulatorConfig config);
+    explicit SimCore(const SimulatorConfig& config);
     ~SimCore();
 
     // Stops the worker; from then on nothing is delivered.
