@@ -1,6 +1,7 @@
 // The game installed elsewhere: the executable beside a copy of the build's asset folder, as a package
 // would lay it out, reads everything from that copy and nothing from the build or source trees.
 #include "game_run.h"
+#include "slurp.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::slurp;
 
 class RelocatedGame : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "engine/scene_io/scene_io.h"
 #include "game/registration.h"
 #include "game_run.h"
+#include "slurp.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -46,12 +47,7 @@ TEST(Assets, OnlyScenesAndTemplatesAreChecked) {
               std::vector<std::string>{"scene: Bad.json: B: key 'tag': expected a string, got 3"});
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing_support::slurp;
 
 // A component of the given type somewhere in a file, with the path of the object holding it.
 struct Found {

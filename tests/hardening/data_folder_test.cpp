@@ -2,6 +2,7 @@
 // Each run ends normally, says what went wrong in one clear line, and keeps the player's old file.
 #include "engine/core/prefs.h"
 #include "game_run.h"
+#include "slurp.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,7 @@ const char* const kStoredText =
     "{\n  \"version\": 1,\n  \"int\": {\"HardeningMarker\": 5, \"isConsentYes\": 1},\n"
     "  \"float\": {\"MusicVolume\": 0.25}\n}\n";
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing_support::slurp;
 
 // What a run left in the data folder besides the store and the log.
 std::vector<std::string> leftovers(const fs::path& dir) {

@@ -4,6 +4,7 @@
 // instances on one data folder.
 #include "engine/core/prefs.h"
 #include "game_run.h"
+#include "slurp.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,12 +24,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing_support::slurp;
 
 void edit_json(const fs::path& file, const std::function<void(Json&)>& edit) {
     Json doc = Json::parse(slurp(file));

@@ -1,6 +1,7 @@
 // The log file in the data folder: every line of a run in order, the run before kept beside it, and a
 // windowed console that shows only warnings and errors unless asked for more.
 #include "game_run.h"
+#include "slurp.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,7 @@ using hardening::RunResult;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing_support::slurp;
 
 RunResult run_in(const fs::path& data, std::vector<std::string> args) {
     RunRequest request;

@@ -1,6 +1,7 @@
 // The preference store: typed reads, defaults, atomic saves and unreadable files.
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
+#include "slurp.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,7 @@ using engine::PreferenceStore;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing_support::slurp;
 
 std::vector<fs::path> files_starting(const fs::path& dir, const std::string& prefix) {
     std::vector<fs::path> out;
