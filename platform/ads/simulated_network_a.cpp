@@ -191,74 +191,71 @@ private:
     uint64_t id_ = 0;
 };
 
-class SimInterstitialAd final : public InterstitialAd {
+// What the simulated full-screen ads share: the simulator, the ad's state and its unit id.
+template <class Interface> class SimFullScreenAd : public Interface {
 public:
-    SimInterstitialAd(std::shared_ptr<SimCore> sim, std::string ad_unit_id)
+    SimFullScreenAd(std::shared_ptr<SimCore> sim, std::string ad_unit_id)
         : sim_(std::move(sim)), ad_unit_id_(std::move(ad_unit_id)) {}
-    ~SimInterstitialAd() override { destroy(); }
+    ~SimFullScreenAd() override { mark_destroyed(*core_); }
+    void destroy() override { mark_destroyed(*core_); }
 
-    void load_ad(const AdRequest& request) override {
+protected:
+    void load_as(AdFormat format, const AdRequest& request) {
         if (!core_->destroyed.load()) {
-            start_load(*sim_, AdFormat::Interstitial, ad_unit_id_, request, ad_load_job(core_, this));
+            start_load(*sim_, format, ad_unit_id_, request,
+                       ad_load_job(core_, static_cast<Interface*>(this)));
         }
     }
-    bool is_loaded() const override {
+    bool loaded_and_alive() const {
         std::lock_guard<std::mutex> lock(core_->state_mutex);
         return core_->loaded && !core_->destroyed.load();
     }
-    void show() override {
-        ShowEvents events;
-        events.opened = [this] { on_ad_opening.raise(); };
-        events.failed = [this](const AdError& e) { on_ad_failed_to_show.raise(e); };
-        events.closed = [this] { on_ad_closed.raise(); };
-        show_full_screen(*sim_, core_, OverlayKind::Interstitial, ad_unit_id_, events);
+    void show_as(OverlayKind kind, const ShowEvents& events) {
+        show_full_screen(*sim_, core_, kind, ad_unit_id_, events);
     }
-    void destroy() override { mark_destroyed(*core_); }
 
-private:
     std::shared_ptr<SimCore> sim_;
     std::shared_ptr<AdCore> core_ = std::make_shared<AdCore>();
     std::string ad_unit_id_;
 };
 
-class SimRewardedAd final : public RewardedAd {
+class SimInterstitialAd final : public SimFullScreenAd<InterstitialAd> {
 public:
-    SimRewardedAd(std::shared_ptr<SimCore> sim, std::string ad_unit_id)
-        : sim_(std::move(sim)), ad_unit_id_(std::move(ad_unit_id)) {}
-    ~SimRewardedAd() override { destroy(); }
+    using SimFullScreenAd::SimFullScreenAd;
 
-    void load_ad(const AdRequest& request) override {
-        if (!core_->destroyed.load()) {
-            start_load(*sim_, AdFormat::Rewarded, ad_unit_id_, request, ad_load_job(core_, this));
-        }
+    void load_ad(const AdRequest& request) override { load_as(AdFormat::Interstitial, request); }
+    bool is_loaded() const override { return loaded_and_alive(); }
+    void show() override {
+        ShowEvents events;
+        events.opened = [this] { on_ad_opening.raise(); };
+        events.failed = [this](const AdError& e) { on_ad_failed_to_show.raise(e); };
+        events.closed = [this] { on_ad_closed.raise(); };
+        show_as(OverlayKind::Interstitial, events);
     }
-    bool is_loaded() const override {
-        std::lock_guard<std::mutex> lock(core_->state_mutex);
-        return core_->loaded && !core_->destroyed.load();
-    }
+};
+
+class SimRewardedAd final : public SimFullScreenAd<RewardedAd> {
+public:
+    using SimFullScreenAd::SimFullScreenAd;
+
+    void load_ad(const AdRequest& request) override { load_as(AdFormat::Rewarded, request); }
+    bool is_loaded() const override { return loaded_and_alive(); }
     void show() override {
         ShowEvents events;
         events.opened = [this] { on_ad_opening.raise(); };
         events.failed = [this](const AdError& e) { on_ad_failed_to_show.raise(e); };
         events.completed = [this] { on_user_earned_reward.raise(kSimulatedReward); };
         events.closed = [this] { on_ad_closed.raise(); };
-        show_full_screen(*sim_, core_, OverlayKind::Rewarded, ad_unit_id_, events);
+        show_as(OverlayKind::Rewarded, events);
     }
-    void destroy() override { mark_destroyed(*core_); }
-
-private:
-    std::shared_ptr<SimCore> sim_;
-    std::shared_ptr<AdCore> core_ = std::make_shared<AdCore>();
-    std::string ad_unit_id_;
 };
 
-class SimRewardedInterstitialAd final : public RewardedInterstitialAd {
+class SimRewardedInterstitialAd final : public SimFullScreenAd<RewardedInterstitialAd> {
 public:
     SimRewardedInterstitialAd(std::shared_ptr<SimCore> sim, std::string ad_unit_id)
-        : sim_(std::move(sim)), ad_unit_id_(std::move(ad_unit_id)) {
+        : SimFullScreenAd(std::move(sim), std::move(ad_unit_id)) {
         core_->loaded = true;
     }
-    ~SimRewardedInterstitialAd() override { destroy(); }
 
     void show(std::function<void(const Reward&)> on_reward) override {
         ShowEvents events;
@@ -270,14 +267,8 @@ public:
             }
         };
         events.closed = [this] { on_ad_did_dismiss.raise(); };
-        show_full_screen(*sim_, core_, OverlayKind::Rewarded, ad_unit_id_, events);
+        show_as(OverlayKind::Rewarded, events);
     }
-    void destroy() override { mark_destroyed(*core_); }
-
-private:
-    std::shared_ptr<SimCore> sim_;
-    std::shared_ptr<AdCore> core_ = std::make_shared<AdCore>();
-    std::string ad_unit_id_;
 };
 
 } // namespace
