@@ -214,6 +214,10 @@ struct BaseBuilder {
         add_child(s, std::move(cabin));
         add_trees(s, at, size, height, 0.0, 2.0, 1);
         add_bar(s, size, height * 0.5 + 4.0);
+        // Last: the structure's own fields are its last component until here. Cabin and roof included.
+        add_component(
+            s, "FadeOccluder",
+            Json{{"radius", num(1.6)}, {"low", num(-height * 0.5)}, {"high", num(height * 0.5 + 3.0)}});
         return s;
     }
 
