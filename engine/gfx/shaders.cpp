@@ -278,7 +278,7 @@ void main() {
         alpha = clamp(0.5 - max(side, p.y - h.y), 0.0, 1.0);
     } else if (shape == 6) {
         // Clear in the middle, full at the edges and corners.
-        alpha = smoothstep(0.55, 1.2, length(p / h));
+        alpha = smoothstep(0.45, 1.1, length(p / h));
     }
     if (method != 0) {
         vec2 uv = p / h * 0.5 + 0.5;

@@ -29,6 +29,7 @@ void Canvas::visit(FieldVisitor& v) {
     v.field_enum("renderMode", render_mode, kRenderModeNames, 2);
     v.field("worldSize", world_size);
     v.field("worldUnit", world_unit);
+    v.field("worldMinPixels", world_min_pixels);
 }
 
 void Canvas::on_created() {

@@ -55,6 +55,8 @@ public:
     CanvasRenderMode render_mode = CanvasRenderMode::ScreenSpace;
     Vec2 world_size{100.0f, 20.0f};
     float world_unit = 0.01f;
+    // WorldSpace: never drawn less than this many pixels tall, so a far bar stays readable.
+    float world_min_pixels = 0.0f;
 
 private:
     float scale_factor_ = 1.0f;

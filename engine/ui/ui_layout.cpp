@@ -62,8 +62,11 @@ bool root_canvas_frame(const Canvas& canvas, Vec2 screen, UiFrame& out) {
     if (!ui || !ui->project_world(obj->position(), screen, at)) {
         return false;
     }
-    const float s = at.pixels_per_unit * canvas.world_unit;
     const Vec2 size = canvas.world_size;
+    float s = at.pixels_per_unit * canvas.world_unit;
+    if (std::isfinite(canvas.world_min_pixels) && canvas.world_min_pixels > 0.0f && size.y > 0.0f) {
+        s = std::max(s, canvas.world_min_pixels / size.y);
+    }
     if (!(std::isfinite(s) && s > 0.0f && size.x > 0.0f && size.y > 0.0f) || !std::isfinite(at.position.x) ||
         !std::isfinite(at.position.y)) {
         return false;

@@ -58,7 +58,7 @@ void LowHealthWarning::on_frame() {
     showing_ = true;
     phase_ += engine().time().unscaled_delta * kRate;
     const float beat = 0.5f + 0.5f * static_cast<float>(std::cos(phase_ * 2.0 * 3.14159265358979));
-    img->color.a = peak_alpha_ * (0.45f + 0.55f * beat);
+    img->color.a = peak_alpha_ * (0.5f + 0.5f * beat);
 }
 
 } // namespace game

@@ -34,7 +34,7 @@ private:
     engine::SceneObject* find_target();
 
     std::vector<engine::SceneObject*> found_;
-    float peak_alpha_ = 0.6f;
+    float peak_alpha_ = 0.75f;
     bool showing_ = false;
     double phase_ = 0.0;
 };

@@ -231,7 +231,7 @@ TEST_F(DamageFeedback, TheVignettePulsesOnlyWhileTheCreatureIsBelowAQuarterOfIts
         if (c.shows) {
             EXPECT_GT(high - low, 0.15f) << c.share << ": it pulses";
             EXPECT_GT(low, 0.0f) << c.share;
-            EXPECT_LE(high, 0.61f) << c.share;
+            EXPECT_LE(high, 0.76f) << c.share;
         } else {
             EXPECT_EQ(high, 0.0f) << c.share;
         }

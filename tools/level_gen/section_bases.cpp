@@ -74,6 +74,7 @@ struct BaseBuilder {
                       Json{{"renderMode", "WorldSpace"},
                            {"worldSize", vec2(100, 14)},
                            {"worldUnit", num(0.026)},
+                           {"worldMinPixels", 7},
                            {"sortOrder", -10}});
         auto rect = [](double inset) {
             return Json{

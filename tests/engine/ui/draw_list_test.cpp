@@ -168,7 +168,11 @@ TEST_F(WorldCanvas, StandsCentredOnItsProjectedPlaceAndShrinksWithDistance) {
         // Twice as far: half as big about the same point.
         {{40.0f, 30.0f, 4.0f}, {375.0f, 295.0f}, {425.0f, 305.0f}},
         {{10.0f, 50.0f, 1.0f}, {0.0f, 80.0f}, {200.0f, 120.0f}},
+        // Far away it keeps its least height (10 pixels: half a pixel per canvas unit).
+        {{40.0f, 30.0f, 8.0f}, {375.0f, 295.0f}, {425.0f, 305.0f}},
+        {{40.0f, 30.0f, 1000.0f}, {375.0f, 295.0f}, {425.0f, 305.0f}},
     };
+    bar->world_min_pixels = 10.0f;
     project();
     ui().set_safe_insets(0.0f, 100.0f); // strips keep screen canvases clear; a world canvas stays put
     for (const Case& c : cases) {
