@@ -9,16 +9,31 @@
 namespace game {
 
 void HitFlashes::flash(engine::SceneObject& obj, engine::Color color, float seconds) {
-    seconds = std::max(seconds, 0.01f);
-    for (engine::Renderer* r : obj.get_components_in_children<engine::Renderer>()) {
+    flash_tree(obj, color, std::max(seconds, 0.01f));
+}
+
+// Walks the hierarchy itself rather than gathering a list: hits come many times a second in a fight,
+// and the list is kept free of allocations once it has grown.
+void HitFlashes::flash_tree(engine::SceneObject& obj, engine::Color color, float seconds) {
+    if (!obj.active_in_scene()) {
+        return;
+    }
+    if (auto* r = obj.get_component<engine::Renderer>(); r && r->enabled()) {
         auto it = std::find_if(flashes_.begin(), flashes_.end(),
                                [r](const Flash& f) { return f.renderer.get() == r; });
         if (it == flashes_.end()) {
             flashes_.push_back({engine::Ref<engine::Renderer>(r), color, seconds, 0.0f});
         } else {
-            *it = Flash{it->renderer, color, seconds, 0.0f};
+            it->color = color;
+            it->seconds = seconds;
+            it->age = 0.0f;
         }
         r->flash = color;
+    }
+    for (size_t i = 0; i < obj.child_count(); ++i) {
+        if (engine::SceneObject* child = obj.child(i)) {
+            flash_tree(*child, color, seconds);
+        }
     }
 }
 

@@ -29,6 +29,8 @@ public:
     void on_late_frame() override;
 
 private:
+    void flash_tree(engine::SceneObject& obj, engine::Color color, float seconds);
+
     struct Flash {
         engine::Ref<engine::Renderer> renderer;
         engine::Color color;
