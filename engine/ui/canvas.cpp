@@ -97,6 +97,9 @@ float Canvas::scale_factor() const {
 }
 
 Vec2 Canvas::size() const {
+    if (render_mode == CanvasRenderMode::WorldSpace) {
+        return world_size;
+    }
     Engine* e = object() ? object()->engine() : nullptr;
     return ui_screen_size(e) / scale_factor();
 }

@@ -32,7 +32,7 @@ public:
     // The factor of ConstantPixelSize mode; values that are not positive read as 1.
     void set_scale_factor(float f) { scale_factor_ = f; }
     float constant_scale_factor() const { return scale_factor_; }
-    // Size of the canvas in canvas units for the current screen.
+    // Size of the canvas in canvas units for the current screen (world_size for a world-space one).
     Vec2 size() const;
     // The canvas whose tree this one belongs to: itself, or the outermost enabled canvas above it.
     Canvas* root_canvas();

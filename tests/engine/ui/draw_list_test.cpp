@@ -174,6 +174,7 @@ TEST_F(WorldCanvas, StandsCentredOnItsProjectedPlaceAndShrinksWithDistance) {
     };
     bar->world_min_pixels = 10.0f;
     project();
+    EXPECT_EQ(bar->size(), Vec2(100.0f, 20.0f)) << "its own size, not the screen's";
     ui().set_safe_insets(0.0f, 100.0f); // strips keep screen canvases clear; a world canvas stays put
     for (const Case& c : cases) {
         bar_obj->set_local_position(c.at);
