@@ -20,6 +20,7 @@ bool project_for_ui(const CameraView& view, Vec3 world, Vec2 screen, WorldPoint&
     out.position = (ndc * 0.5f + 0.5f) * screen;
     // projection[1][1] is 1 / tan(fov / 2): half the screen height spans that many units at depth 1.
     out.pixels_per_unit = view.projection[1][1] * 0.5f * screen.y / clip.w;
+    out.depth = clip.w;
     return std::isfinite(out.position.x) && std::isfinite(out.position.y) && out.pixels_per_unit > 0.0f;
 }
 

@@ -30,6 +30,7 @@ void Canvas::visit(FieldVisitor& v) {
     v.field("worldSize", world_size);
     v.field("worldUnit", world_unit);
     v.field("worldMinPixels", world_min_pixels);
+    v.field("worldMaxDistance", world_max_distance);
 }
 
 void Canvas::on_created() {

@@ -57,6 +57,8 @@ public:
     float world_unit = 0.01f;
     // WorldSpace: never drawn less than this many pixels tall, so a far bar stays readable.
     float world_min_pixels = 0.0f;
+    // WorldSpace: not drawn farther than this in front of the camera (0: however far).
+    float world_max_distance = 0.0f;
 
 private:
     float scale_factor_ = 1.0f;

@@ -62,6 +62,9 @@ bool root_canvas_frame(const Canvas& canvas, Vec2 screen, UiFrame& out) {
     if (!ui || !ui->project_world(obj->position(), screen, at)) {
         return false;
     }
+    if (canvas.world_max_distance > 0.0f && at.depth > canvas.world_max_distance) {
+        return false;
+    }
     const Vec2 size = canvas.world_size;
     float s = at.pixels_per_unit * canvas.world_unit;
     if (std::isfinite(canvas.world_min_pixels) && canvas.world_min_pixels > 0.0f && size.y > 0.0f) {

@@ -14,11 +14,12 @@ namespace engine {
 class Button;
 class Canvas;
 
-// Where a world point shows on the screen: UI pixels (origin bottom-left) and how many pixels one world
-// unit spans at that depth.
+// Where a world point shows on the screen: UI pixels (origin bottom-left), how many pixels one world
+// unit spans at that depth, and the depth (world units in front of the camera).
 struct WorldPoint {
     Vec2 position{0.0f};
     float pixels_per_unit = 0.0f;
+    float depth = 0.0f;
 };
 // Projects `world` for a screen of `screen` pixels; false when the point is not in front of the camera
 // (or there is no camera).

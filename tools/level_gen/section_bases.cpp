@@ -75,6 +75,7 @@ struct BaseBuilder {
                            {"worldSize", vec2(100, 14)},
                            {"worldUnit", num(0.026)},
                            {"worldMinPixels", 7},
+                           {"worldMaxDistance", 70},
                            {"sortOrder", -10}});
         auto rect = [](double inset) {
             return Json{

@@ -38,6 +38,7 @@ TEST_F(WorldUi, PointsLandWhereTheSceneDrawsThemAndAUnitSpansItsProjectedSize) {
     EXPECT_NEAR(centre.position.y, 360.0f, 1e-2f);
     // 20 units ahead with a 60 degree view: half the height (360 px) spans tan(30) * 20 units.
     EXPECT_NEAR(centre.pixels_per_unit, 360.0f / (std::tan(glm::radians(30.0f)) * 20.0f), 1e-2f);
+    EXPECT_NEAR(centre.depth, 20.0f, 1e-3f);
     // A unit to the right and a unit up move the point by that many pixels (UI y is up).
     WorldPoint right;
     WorldPoint up;

@@ -136,6 +136,7 @@ protected:
             }
             out.position = Vec2(w.x, w.y) * 10.0f;
             out.pixels_per_unit = 100.0f / w.z;
+            out.depth = w.z;
             return true;
         });
     }
@@ -191,7 +192,7 @@ TEST_F(WorldCanvas, StandsCentredOnItsProjectedPlaceAndShrinksWithDistance) {
     }
 }
 
-TEST_F(WorldCanvas, IsLeftOutBehindTheCameraWithoutAProjectionOrWithANonsenseSize) {
+TEST_F(WorldCanvas, IsLeftOutBehindTheCameraPastItsDistanceWithoutAProjectionOrWithANonsenseSize) {
     bar_obj->set_local_position({40.0f, 30.0f, 2.0f});
     EXPECT_EQ(fill_item(engine::build_ui_draw_list(world.engine(), 800, 600)), nullptr)
         << "no projection: the UI cannot place it";
@@ -202,6 +203,10 @@ TEST_F(WorldCanvas, IsLeftOutBehindTheCameraWithoutAProjectionOrWithANonsenseSiz
     EXPECT_EQ(fill_item(engine::build_ui_draw_list(world.engine(), 800, 600)), nullptr) << "behind";
     EXPECT_EQ(ui().hit_test({400.0f, 300.0f}), nullptr);
     bar_obj->set_local_position({40.0f, 30.0f, 2.0f});
+    bar->world_max_distance = 1.5f;
+    EXPECT_EQ(fill_item(engine::build_ui_draw_list(world.engine(), 800, 600)), nullptr) << "too far";
+    bar->world_max_distance = 2.5f;
+    EXPECT_NE(fill_item(engine::build_ui_draw_list(world.engine(), 800, 600)), nullptr) << "near enough";
     for (float unit : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
         bar->world_unit = unit;
         EXPECT_EQ(fill_item(engine::build_ui_draw_list(world.engine(), 800, 600)), nullptr) << unit;
