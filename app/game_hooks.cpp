@@ -2,6 +2,7 @@
 #include "app/game_hooks.h"
 
 #include "engine/core/component.h"
+#include "engine/gfx/world_ui.h"
 #include "engine/ui/back_stack.h"
 #include "engine/ui/navigation.h"
 #include "game/ads/ad_system.h"
@@ -34,6 +35,8 @@ void install_game(engine::Engine& engine, const Options& options) {
     // The player's controls, volumes, display and UI scale, as stored.
     game::settings::load_and_apply(engine);
     game::cues::install_button_clicks(engine);
+    // Floating bars over structures follow the camera the scene is drawn with.
+    engine::gfx::install_world_ui_projection(engine);
     // Nobody is there to press an ad's close control in a headless or scripted run: shown ads play
     // to their end (a rewarded one then pays out).
     if (options.ads_play_through) {

@@ -25,7 +25,9 @@
 #include "game/session/game_manager.h"
 #include "game/world/dis_able_trees.h"
 #include "game/world/explod_object.h"
+#include "game/world/fade_occluder.h"
 #include "game/world/health_picker.h"
+#include "game/world/low_health_warning.h"
 #include "game/world/play_effect.h"
 #include "game/world/red_zone.h"
 #include "game/world/sound_manager.h"
@@ -68,7 +70,9 @@ void register_game_components(engine::ComponentRegistry& registry) {
     // world
     registry.add<DisAbleTrees>();
     registry.add<ExplodObject>();
+    registry.add<FadeOccluder>();
     registry.add<HealthPicker>();
+    registry.add<LowHealthWarning>();
     registry.add<PlayEffect>();
     registry.add<RedZone>();
     registry.add<SoundManager>();

@@ -148,6 +148,11 @@ public:
     float dissolve = 0.0f;
     Color dissolve_edge{1.0f, 0.5f, 0.1f, 1.0f};
     bool cast_shadows = true;
+    // Set while playing, never stored: a hit flash mixes the colour towards flash.rgb by flash.a, and
+    // fade (0..1) drops that share of the object's pixels in an ordered pattern, so something between the
+    // camera and the player thins out without sorting or blending. Shadows stay.
+    Color flash{1.0f, 1.0f, 1.0f, 0.0f};
+    float fade = 0.0f;
 };
 
 // Which mesh the object's renderer draws: a generated one ("box", "cylinder", "cone", "sphere",

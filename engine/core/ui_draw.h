@@ -20,7 +20,8 @@ struct UiDrawItem {
     // Quads: the visible part (0..1) by the fill method; radial fills start at the top, clockwise.
     FillMethod fill_method = FillMethod::None;
     float fill_amount = 1.0f;
-    // Quads: a named sprite shape ("", "round", "circle", "joystick", "button", "arrow" pointing up),
+    // Quads: a named sprite shape ("", "round", "circle", "joystick", "button", "arrow" pointing up,
+    // "vignette" darkening towards the edges),
     // drawn procedurally.
     std::string sprite;
     // Quads: turned about their centre, radians counter-clockwise as seen on screen.

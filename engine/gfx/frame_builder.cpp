@@ -234,14 +234,17 @@ void FrameBuilder::build(Engine& engine, const CameraView& camera, const Quality
             p.material = MaterialKind::Dissolve;
         }
         std::memcpy(p.data.model, glm::value_ptr(m), sizeof(p.data.model));
-        p.data.color[0] = r->color.r;
-        p.data.color[1] = r->color.g;
-        p.data.color[2] = r->color.b;
+        const float flash = std::isfinite(r->flash.a) ? std::clamp(r->flash.a, 0.0f, 1.0f) : 0.0f;
+        p.data.color[0] = r->color.r + (r->flash.r - r->color.r) * flash;
+        p.data.color[1] = r->color.g + (r->flash.g - r->color.g) * flash;
+        p.data.color[2] = r->color.b + (r->flash.b - r->color.b) * flash;
         p.data.color[3] = std::clamp(r->color.a, 0.0f, 1.0f);
         p.data.dissolve[0] = r->dissolve_edge.r;
         p.data.dissolve[1] = r->dissolve_edge.g;
         p.data.dissolve[2] = r->dissolve_edge.b;
-        p.data.dissolve[3] = dissolve;
+        // A fade travels as a negative amount: dissolving objects do not fade.
+        const float fade = std::isfinite(r->fade) ? std::clamp(r->fade, 0.0f, 1.0f) : 0.0f;
+        p.data.dissolve[3] = dissolve > 0.0f ? dissolve : -fade;
         pending_.push_back(p);
     });
 

@@ -99,6 +99,15 @@ float shadow_factor(vec3 n) {
 }
 
 void main() {
+    if (v_dissolve.a < 0.0) {
+        // Screen-door fade: a 4x4 ordered-dither threshold per pixel, from interleaved bits.
+        ivec2 q = ivec2(gl_FragCoord.xy) & 3;
+        int a = q.x ^ q.y;
+        int m = ((a & 1) << 3) | ((q.y & 1) << 2) | (((a >> 1) & 1) << 1) | ((q.y >> 1) & 1);
+        if ((float(m) + 0.5) / 16.0 < -v_dissolve.a) {
+            discard;
+        }
+    }
     vec3 base = v_color.rgb;
     vec3 emissive = vec3(0.0);
     if (u_material == 2 && v_dissolve.a > 0.0) {
@@ -267,6 +276,9 @@ void main() {
         float slope = h.x * (p.y + h.y) / (2.0 * h.y);
         float side = (abs(p.x) - slope) * (2.0 * h.y) / length(vec2(2.0 * h.y, h.x));
         alpha = clamp(0.5 - max(side, p.y - h.y), 0.0, 1.0);
+    } else if (shape == 6) {
+        // Clear in the middle, full at the edges and corners.
+        alpha = smoothstep(0.45, 1.1, length(p / h));
     }
     if (method != 0) {
         vec2 uv = p / h * 0.5 + 0.5;

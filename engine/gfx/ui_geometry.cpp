@@ -34,6 +34,9 @@ UiShape ui_shape_for_sprite(std::string_view sprite, Vec2 half, float& corner_ra
     if (sprite == "arrow") {
         return UiShape::Arrow;
     }
+    if (sprite == "vignette") {
+        return UiShape::Vignette;
+    }
     if (known) {
         *known = false;
     }

@@ -13,7 +13,15 @@
 namespace engine::gfx {
 
 // How the UI shader shades a vertex's quad.
-enum class UiShape : int { Solid = 0, Text = 1, RoundedRect = 2, Ellipse = 3, Ring = 4, Arrow = 5 };
+enum class UiShape : int {
+    Solid = 0,
+    Text = 1,
+    RoundedRect = 2,
+    Ellipse = 3,
+    Ring = 4,
+    Arrow = 5,
+    Vignette = 6
+};
 
 // The vertex layout of the UI buffer.
 struct UiVertex {

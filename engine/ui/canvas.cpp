@@ -11,6 +11,7 @@ namespace engine {
 
 namespace {
 const char* const kScaleModeNames[] = {"ConstantPixelSize", "ScaleWithScreenSize"};
+const char* const kRenderModeNames[] = {"ScreenSpace", "WorldSpace"};
 
 bool positive(float f) {
     return std::isfinite(f) && f > 0.0f;
@@ -25,6 +26,11 @@ void Canvas::visit(FieldVisitor& v) {
     v.field("sortOrder", sort_order);
     v.field("ignoreSafeArea", ignore_safe_area);
     v.field("minTextPixels", min_text_pixels);
+    v.field_enum("renderMode", render_mode, kRenderModeNames, 2);
+    v.field("worldSize", world_size);
+    v.field("worldUnit", world_unit);
+    v.field("worldMinPixels", world_min_pixels);
+    v.field("worldMaxDistance", world_max_distance);
 }
 
 void Canvas::on_created() {
@@ -36,6 +42,11 @@ void Canvas::on_created() {
         !(positive(reference_resolution.x) && positive(reference_resolution.y))) {
         log_warning("ui: " + object()->path() +
                     " (Canvas): referenceResolution must be positive; using scale 1");
+    }
+    if (render_mode == CanvasRenderMode::WorldSpace &&
+        !(positive(world_unit) && positive(world_size.x) && positive(world_size.y))) {
+        log_warning("ui: " + object()->path() +
+                    " (Canvas): worldUnit and worldSize must be positive; the canvas is not drawn");
     }
 }
 
@@ -87,6 +98,9 @@ float Canvas::scale_factor() const {
 }
 
 Vec2 Canvas::size() const {
+    if (render_mode == CanvasRenderMode::WorldSpace) {
+        return world_size;
+    }
     Engine* e = object() ? object()->engine() : nullptr;
     return ui_screen_size(e) / scale_factor();
 }

@@ -20,7 +20,7 @@ public:
     void set_fill_amount(float amount);
 
     Color color{};
-    // A shape the renderer draws: "", "round", "circle", "joystick", "button".
+    // A shape the renderer draws: "", "round", "circle", "joystick", "button", "arrow", "vignette".
     std::string sprite;
     // Horizontal fills from the left, vertical from the bottom, radial from the top clockwise.
     FillMethod fill_method = FillMethod::None;

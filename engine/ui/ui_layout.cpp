@@ -6,6 +6,7 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace engine {
@@ -47,6 +48,38 @@ UiFrame canvas_frame(const Canvas& canvas, Vec2 screen) {
     f.local_min.y = bottom / f.scale.y;
     f.local_max.y = (screen.y - top) / f.scale.y;
     return f;
+}
+
+bool root_canvas_frame(const Canvas& canvas, Vec2 screen, UiFrame& out) {
+    if (canvas.render_mode == CanvasRenderMode::ScreenSpace) {
+        out = canvas_frame(canvas, screen);
+        return true;
+    }
+    const SceneObject* obj = canvas.object();
+    const Engine* engine = obj ? obj->engine() : nullptr;
+    const UiSystem* ui = engine ? engine->find_system<UiSystem>() : nullptr;
+    WorldPoint at;
+    if (!ui || !ui->project_world(obj->position(), screen, at)) {
+        return false;
+    }
+    if (canvas.world_max_distance > 0.0f && at.depth > canvas.world_max_distance) {
+        return false;
+    }
+    const Vec2 size = canvas.world_size;
+    float s = at.pixels_per_unit * canvas.world_unit;
+    if (std::isfinite(canvas.world_min_pixels) && canvas.world_min_pixels > 0.0f && size.y > 0.0f) {
+        s = std::max(s, canvas.world_min_pixels / size.y);
+    }
+    if (!(std::isfinite(s) && s > 0.0f && size.x > 0.0f && size.y > 0.0f) || !std::isfinite(at.position.x) ||
+        !std::isfinite(at.position.y)) {
+        return false;
+    }
+    // Always turned to the camera: laid out in screen pixels around the projected point.
+    out.local_min = Vec2(0.0f);
+    out.local_max = size;
+    out.scale = Vec2(s);
+    out.offset = at.position - size * 0.5f * s;
+    return true;
 }
 
 UiFrame child_frame(const UiFrame& parent, const SceneObject& obj) {
@@ -99,7 +132,11 @@ bool resolve_frame(const SceneObject& obj, Vec2 screen, UiFrame& out) {
     if (!canvas) {
         return false;
     }
-    out = frame_below(obj, canvas->object(), canvas_frame(*canvas, screen));
+    UiFrame root;
+    if (!root_canvas_frame(*canvas, screen, root)) {
+        return false;
+    }
+    out = frame_below(obj, canvas->object(), root);
     return true;
 }
 
@@ -123,8 +160,10 @@ void walk_ui(Engine& engine, Vec2 screen, const UiVisit& fn) {
         return;
     }
     for (Canvas* canvas : ui->root_canvases()) {
-        SceneObject& root = *canvas->object();
-        walk_object(root, canvas_frame(*canvas, screen), *canvas, fn);
+        UiFrame frame;
+        if (root_canvas_frame(*canvas, screen, frame)) {
+            walk_object(*canvas->object(), frame, *canvas, fn);
+        }
     }
 }
 

@@ -30,6 +30,9 @@ UiFrame canvas_frame(Vec2 screen, float scale_factor);
 // The frame a root canvas lays out in: the screen less the UI system's safe insets (all of it for a
 // canvas that ignores them).
 UiFrame canvas_frame(const Canvas& canvas, Vec2 screen);
+// The frame of a root canvas of either render mode; false when a world-space canvas is not in front of the
+// camera (or the UI has no projection), so it is neither drawn nor hit.
+bool root_canvas_frame(const Canvas& canvas, Vec2 screen, UiFrame& out);
 // The frame of `obj` inside its parent's frame (the parent's, when it has no RectTransform).
 UiFrame child_frame(const UiFrame& parent, const SceneObject& obj);
 // The frame of any object below a canvas; false (and `out` untouched) when it is under none.

@@ -192,7 +192,12 @@ std::vector<Canvas*> UiSystem::root_canvases() const {
         }
         if (j - i > 1) {
             for (size_t k = i; k < j; ++k) {
-                entries[k].key = hierarchy_key(engine_, *entries[k].canvas->object());
+                // World-space canvases (floating bars, many at once) go first with no key: working one
+                // out is a walk and an allocation each, every frame, and their order among themselves
+                // does not matter.
+                if (entries[k].canvas->render_mode == CanvasRenderMode::ScreenSpace) {
+                    entries[k].key = hierarchy_key(engine_, *entries[k].canvas->object());
+                }
             }
             std::sort(entries.begin() + static_cast<long>(i), entries.begin() + static_cast<long>(j),
                       [](const Entry& a, const Entry& b) { return a.key < b.key; });

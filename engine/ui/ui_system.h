@@ -14,6 +14,17 @@ namespace engine {
 class Button;
 class Canvas;
 
+// Where a world point shows on the screen: UI pixels (origin bottom-left), how many pixels one world
+// unit spans at that depth, and the depth (world units in front of the camera).
+struct WorldPoint {
+    Vec2 position{0.0f};
+    float pixels_per_unit = 0.0f;
+    float depth = 0.0f;
+};
+// Projects `world` for a screen of `screen` pixels; false when the point is not in front of the camera
+// (or there is no camera).
+using WorldProjector = std::function<bool(Vec3 world, Vec2 screen, WorldPoint& out)>;
+
 // Reached through engine.system<UiSystem>(). Each frame it reads engine::Input::pointers() (screen
 // pixels, origin top-left) and routes presses, releases, clicks and drags to the topmost hit. Tests and
 // the autoplay drive scripted pointers through pointer_down/move/up, which route at once; they are
@@ -39,6 +50,13 @@ public:
     // Screen pixels a pressed pointer must move before a drag begins.
     void set_drag_threshold(float pixels) { drag_threshold_ = pixels; }
     float drag_threshold() const { return drag_threshold_; }
+
+    // The UI cannot see the camera: whoever draws the scene gives it the projection that world-space
+    // canvases are placed with. Without one they are neither drawn nor hit.
+    void set_world_projector(WorldProjector projector) { world_projector_ = std::move(projector); }
+    bool project_world(Vec3 world, Vec2 screen, WorldPoint& out) const {
+        return world_projector_ && world_projector_(world, screen, out);
+    }
 
     // Input positions (origin top-left) to UI positions (origin bottom-left) and back.
     Vec2 from_input_position(Vec2 top_left) const { return {top_left.x, screen_size_.y - top_left.y}; }
@@ -103,6 +121,7 @@ private:
     std::vector<std::unique_ptr<PointerState>> pointers_;
     std::function<bool(Vec2)> press_filter_;
     std::function<void(const Button&)> press_listener_;
+    WorldProjector world_projector_;
     Ref<SceneObject> hovered_;
     Vec2 hover_position_{-1.0f};
 };

@@ -12,6 +12,7 @@
 #include "game/profile/pref_keys.h"
 #include "game/scenes.h"
 #include "game/world/health_picker.h"
+#include "game/world/hit_flashes.h"
 #include "platform/character/character_hooks.h"
 #include "platform/character/character_motor.h"
 #include "platform/character/health_bar.h"
@@ -250,6 +251,7 @@ void GameManager::on_created() {
             session->start_routine(session->death_sequence());
         }
     };
+    install_creature_hit_flash(engine());
     // Back closes the panel on top; on the bare level it pauses. The fail and completion panels wait
     // for the player's choice.
     auto& back = engine().system<engine::BackStack>();

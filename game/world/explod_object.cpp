@@ -4,6 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "game/session/game_manager.h"
+#include "game/world/hit_flashes.h"
 #include "game/world/power_hit.h"
 #include "game/world/sound_cues.h"
 #include "game/world/tree_grow.h"
@@ -65,6 +66,7 @@ void ExplodObject::TPSApplyDamage(float damage) {
     Health -= damage;
     cues::structure_hit(engine(), initialHealth, object()->position());
     if (Health > 0.0f) {
+        engine().system<HitFlashes>().flash(*object(), HitFlashes::kStructureColor);
         show_bar();
         return;
     }

@@ -51,9 +51,15 @@ void CharacterHealth::deal_damage(float amount) {
         return;
     }
     // Damage never heals.
+    const float before = health;
     health -= std::max(amount, 0.0f);
     clamp_health();
     engine::SceneObject& self = *object();
+    if (health < before) {
+        if (auto& hooks = character_hooks(engine()); hooks.character_damaged) {
+            hooks.character_damaged(*this, before - health);
+        }
+    }
     if (!hit_clip.empty()) {
         SoundPlayer::play_on(self, hit_clip);
     }

@@ -20,6 +20,8 @@ public:
     // The creature (tag "Player", with a motor) reached 0 health; the game runs its death sequence,
     // usually as a timed sequence started on `health`.
     std::function<void(CharacterHealth& health)> player_died;
+    // A hit took `amount` (> 0) off a living character, before any of the other hooks it causes.
+    std::function<void(CharacterHealth& health, float amount)> character_damaged;
     // A melee scan touched `other`: the game damages the structure there with `damage` and returns the
     // structure component it hit, or nullptr when `other` is no structure.
     std::function<engine::Component*(engine::SceneObject& other, float damage)> melee_structure_hit;

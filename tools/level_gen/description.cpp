@@ -1,9 +1,9 @@
 // Reading the level description: every field checked with a message naming it, then spread for a scale.
 #include "tools/level_gen/level_gen_local.h"
 
+#include "engine/core/assets.h"
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace level_gen {
 
@@ -161,17 +161,6 @@ private:
     std::string path_;
     std::string& error_;
 };
-
-bool read_file(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
 
 void read_map(Reader r, MapDesc& m) {
     m.half_size = r.positive("half_size", 100.0);
@@ -392,7 +381,8 @@ bool read_description(const std::string& path, int scale, Description& out, std:
         return false;
     }
     std::string text;
-    if (!read_file(path, text)) {
+    std::string why;
+    if (!engine::read_asset(path, text, why)) {
         error = label + ": cannot be read";
         return false;
     }

@@ -4,12 +4,12 @@
 
 #include "tools/level_gen/level_gen_local.h"
 
+#include "engine/core/assets.h"
+
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 
 namespace level_gen {
 
@@ -195,21 +195,11 @@ double yaw_of(V2 d) {
 
 namespace {
 
-bool read_text(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
-}
-
 // The "objects" list of a scene-format file.
 bool read_objects(const std::string& path, const std::string& label, Json& objects, std::string& error) {
     std::string text;
-    if (!read_text(path, text)) {
+    std::string why;
+    if (!engine::read_asset(path, text, why)) {
         error = "level: " + label + ": cannot be read (" + path + ")";
         return false;
     }
@@ -404,7 +394,7 @@ struct Checker {
             }
             if (v.contains("template") && v["template"].is_string()) {
                 const std::string name = v["template"].get<std::string>();
-                if (!std::ifstream(templates_dir + "/" + name + ".json")) {
+                if (!engine::asset_exists(templates_dir + "/" + name + ".json")) {
                     return fail(where + ": no template '" + name + "' (" + templates_dir + "/" + name +
                                 ".json)");
                 }
@@ -437,6 +427,59 @@ struct Checker {
         return true;
     }
 };
+
+// [SECTION] Health bars
+
+// The hardest melee hit anything in `obj` deals (the creature's), or -1 when nothing there melees.
+double melee_damage(const Json& obj) {
+    double best = -1.0;
+    for (const Json& c : obj.value("components", Json::array())) {
+        if (c.value("type", std::string()) == "MeleeAttack") {
+            const Json fields = c.value("fields", Json::object());
+            const Json damage = fields.value("Damage", Json());
+            if (damage.is_number()) {
+                best = std::max(best, damage.get<double>());
+            }
+        }
+    }
+    for (const Json& child : obj.value("children", Json::array())) {
+        best = std::max(best, melee_damage(child));
+    }
+    return best;
+}
+
+// A bar on a structure that one melee hit breaks could never show (it only shows after a hit the
+// structure survives): such structures lose theirs.
+void drop_unneeded_bars(Json& obj, double damage) {
+    if (!obj.is_object()) {
+        return;
+    }
+    Json none = Json::array();
+    for (Json& c : obj.contains("components") ? obj["components"] : none) {
+        if (c.value("type", std::string()) != "ExplodObject" || !c.contains("fields")) {
+            continue;
+        }
+        Json& fields = c["fields"];
+        if (!fields.contains("healthCanvas") || fields.value("Health", 50.0) > damage) {
+            continue;
+        }
+        const Json bar_id = fields["healthCanvas"]["ref"];
+        fields.erase("healthCanvas");
+        fields.erase("healthImage");
+        Json& children = obj["children"];
+        for (auto it = children.begin(); it != children.end(); ++it) {
+            if (it->value("id", Json()) == bar_id) {
+                children.erase(it);
+                break;
+            }
+        }
+    }
+    if (obj.contains("children")) {
+        for (Json& child : obj["children"]) {
+            drop_unneeded_bars(child, damage);
+        }
+    }
+}
 
 using Section = std::function<Json(Build&)>;
 
@@ -503,6 +546,21 @@ bool generate(const Options& options, std::string& scene_text, std::string& erro
         if (!assembler.expand(p.objects, p.source)) {
             error = assembler.error;
             return false;
+        }
+    }
+
+    double damage = -1.0;
+    for (const Piece& p : pieces) {
+        for (const Json& obj : p.objects) {
+            damage = std::max(damage, melee_damage(obj));
+        }
+    }
+    // Without a melee in the level every structure keeps its bar.
+    if (damage >= 0.0) {
+        for (Piece& p : pieces) {
+            for (Json& obj : p.objects) {
+                drop_unneeded_bars(obj, damage);
+            }
         }
     }
 

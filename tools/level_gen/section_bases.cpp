@@ -63,6 +63,41 @@ struct BaseBuilder {
 
     static Json& explod(Json& s) { return s["components"].back()["fields"]; }
 
+    // The floating bar `top` world units above the structure's centre: a world-space canvas with a dark
+    // back and the fill the structure sets after each hit it survives. The generator later takes it off
+    // again from structures that one melee hit breaks, where it could never show.
+    static void add_bar(Json& s, V3 scale, double top) {
+        const std::string id = s["id"].get<std::string>();
+        Json bar = object("HealthBar", id + "_bar");
+        place(bar, {0.0, top / scale.y, 0.0});
+        add_component(bar, "Canvas",
+                      Json{{"renderMode", "WorldSpace"},
+                           {"worldSize", vec2(100, 14)},
+                           {"worldUnit", num(0.026)},
+                           {"worldMinPixels", 7},
+                           {"worldMaxDistance", 70},
+                           {"sortOrder", -10}});
+        auto rect = [](double inset) {
+            return Json{
+                {"anchorMin", vec2(0, 0)}, {"anchorMax", vec2(1, 1)}, {"sizeDelta", vec2(-inset, -inset)}};
+        };
+        Json back = object("Back");
+        add_component(back, "RectTransform", rect(0));
+        add_component(back, "Image",
+                      Json{{"color", color({0.06, 0.06, 0.07}, 0.8)}, {"raycastTarget", false}});
+        Json fill = object("Fill", id + "_bar_fill");
+        add_component(fill, "RectTransform", rect(4));
+        add_component(fill, "Image",
+                      Json{{"color", color({0.93, 0.26, 0.2})},
+                           {"fillMethod", "Horizontal"},
+                           {"raycastTarget", false}});
+        add_child(bar, std::move(back));
+        add_child(bar, std::move(fill));
+        explod(s)["healthCanvas"] = ref_to(id + "_bar");
+        explod(s)["healthImage"] = ref_to(id + "_bar_fill", "Image");
+        add_child(s, std::move(bar));
+    }
+
     // A child structure sitting `offset` (world units, in the parent's turned frame) from the parent's
     // centre, `size` big.
     Json part(const std::string& name, const std::string& kind, const std::string& mesh, V3 offset, V3 size,
@@ -163,6 +198,7 @@ struct BaseBuilder {
                           shade(base.color, 0.8)));
         add_fire(s, size, size.y, 1.6);
         add_trees(s, at, size, size.y, 0.0, 6.0, 3);
+        add_bar(s, size, size.y * 0.5 + 2.0);
         return s;
     }
 
@@ -179,6 +215,11 @@ struct BaseBuilder {
                               shade(base.color, 0.6)));
         add_child(s, std::move(cabin));
         add_trees(s, at, size, height, 0.0, 2.0, 1);
+        add_bar(s, size, height * 0.5 + 4.0);
+        // Last: the structure's own fields are its last component until here. Cabin and roof included.
+        add_component(
+            s, "FadeOccluder",
+            Json{{"radius", num(1.6)}, {"low", num(-height * 0.5)}, {"high", num(height * 0.5 + 3.0)}});
         return s;
     }
 
@@ -200,6 +241,7 @@ struct BaseBuilder {
         }
         add_fire(s, size, size.y, 1.0);
         add_trees(s, at, size, size.y, yaw, pmath::hypot(size.x, size.z) * 0.5, b.rng.range(1, 2));
+        add_bar(s, size, size.y * 0.5 + 2.2);
         return s;
     }
 
@@ -213,6 +255,7 @@ struct BaseBuilder {
                           shade(base.color, 0.85)));
         add_fire(s, size, height, 1.2);
         add_trees(s, at, size, height, 0.0, 1.6, 1);
+        add_bar(s, size, height * 0.5 + 2.4);
         return s;
     }
 
@@ -224,6 +267,7 @@ struct BaseBuilder {
                           shade(kOlive, 0.7)));
         add_fire(s, size, size.y, 0.9);
         add_trees(s, at, size, size.y, yaw, 3.4, 2);
+        add_bar(s, size, size.y * 0.5 + 1.2);
         return s;
     }
 

@@ -140,6 +140,9 @@ Json section_map(Build& b) {
         Json t = tree_model("Tree" + std::to_string(++placed), pine, size, leaf);
         place(t, {p.x, 0.0, p.z});
         turn(t, {0.0, b.rng.uniform(0.0, 360.0), 0.0});
+        // Thins out while it stands between the camera and the creature.
+        add_component(t, "FadeOccluder",
+                      Json{{"radius", num(1.3 * size)}, {"high", num((pine ? 4.5 : 4.1) * size)}});
         add_child(forest, std::move(t));
     }
     add_child(env, std::move(forest));

@@ -252,6 +252,51 @@ TEST_P(Drawing, TheDissolveCutOffRemovesTheObjectWithAGlowingEdge) {
     EXPECT_GT(edge, 0) << "the cut's edge glows";
 }
 
+// A faded object leaves out that share of its pixels in an even pattern, whatever lies behind.
+TEST_P(Drawing, AFadedObjectLetsThatShareOfWhatIsBehindThroughAndAFlashTintsIt) {
+    shape("box", {0, 0, 2}, {6, 6, 0.1f}, {0.0f, 0.0f, 1.0f, 1.0f});
+    auto* front = shape("box", {0, 0, 0}, {3, 3, 0.1f}, {1.0f, 0.0f, 0.0f, 1.0f});
+    auto share_red = [&] {
+        int red = 0;
+        int blue = 0;
+        for (int y = ph / 2 - 16; y < ph / 2 + 16; ++y) {
+            for (int x = pw / 2 - 16; x < pw / 2 + 16; ++x) {
+                red += at(x, y).r > 200;
+                blue += at(x, y).b > 200;
+            }
+        }
+        EXPECT_EQ(red + blue, 32 * 32) << "every pixel is one or the other";
+        return static_cast<float>(red) / (32.0f * 32.0f);
+    };
+    struct Case {
+        float fade;
+        float red;
+    };
+    for (const Case c : {Case{0.0f, 1.0f}, Case{0.5f, 0.5f}, Case{0.7f, 0.3125f}, Case{1.0f, 0.0f}}) {
+        front->fade = c.fade;
+        draw();
+        EXPECT_NEAR(share_red(), c.red, 0.02f) << c.fade;
+    }
+    // In every 2x2 block of a half fade some pixels stay: a pattern, not a hole.
+    front->fade = 0.5f;
+    draw();
+    for (int y = ph / 2 - 8; y < ph / 2 + 8; y += 2) {
+        for (int x = pw / 2 - 8; x < pw / 2 + 8; x += 2) {
+            const int kept = (at(x, y).r > 200) + (at(x + 1, y).r > 200) + (at(x, y + 1).r > 200) +
+                             (at(x + 1, y + 1).r > 200);
+            EXPECT_EQ(kept, 2) << x << "," << y;
+        }
+    }
+    front->fade = 0.0f;
+    front->flash = {1.0f, 1.0f, 1.0f, 0.5f};
+    draw();
+    EXPECT_GE(centre().r, 250);
+    EXPECT_NEAR(centre().g, 128, 3) << "half way to white";
+    front->flash.a = 0.0f;
+    draw();
+    EXPECT_LE(centre().g, 5) << "gone with the flash";
+}
+
 TEST_P(Drawing, ParticlesAreDrawnAsCameraFacingBillboards) {
     auto* fx = world.object("Fx");
     auto* ps = fx->add_component<engine::ParticleSystem>();
@@ -340,6 +385,17 @@ TEST_P(Drawing, UiSpritesAreDrawnAsTheirShapesInListOrder) {
     EXPECT_EQ(at(22, 2).luma(), 0) << "the disc leaves its corners empty";
     EXPECT_GT(centre().b, 250) << "the later quad is on top";
     EXPECT_EQ(centre().r, 0);
+}
+
+TEST_P(Drawing, AVignetteIsClearInTheMiddleAndFullAtTheEdges) {
+    UiDrawList ui;
+    ui.items.push_back(
+        ui_quad({0, 0}, {static_cast<float>(kW), static_cast<float>(kH)}, {1, 0, 0, 1}, "vignette"));
+    draw(ui);
+    EXPECT_EQ(centre().r, 0);
+    EXPECT_GT(at(1, 1).r, 250) << "corner";
+    EXPECT_GT(at(1, kH / 2).r, 180) << "edge";
+    EXPECT_LT(at(kW / 4, kH / 2).r, at(1, kH / 2).r) << "it grows towards the edge";
 }
 
 TEST_P(Drawing, WithoutACameraOnlyTheUiIsDrawnOverTheFogColour) {

@@ -3,8 +3,11 @@
 
 #include "engine/ui/draw_list.h"
 
+#include <limits>
+
 using engine::UiDrawItem;
 using engine::Vec2;
+using engine::Vec3;
 
 namespace ui_tests {
 namespace {
@@ -108,6 +111,106 @@ TEST_F(UiWorld, DrawListLeavesOutWhatShowsNothingAndTintsButtons) {
     ui().pointer_up(1, {5, 5});
     engine::build_ui_draw_list(world.engine(), 800, 600, list);
     EXPECT_EQ(list.items[0].color, (engine::Color{1.0f, 0.5f, 1.0f, 1.0f}));
+}
+
+// A world-space canvas through a stand-in projection: world (x, y) lands at 10 pixels per unit, a world
+// unit spans 100 / z pixels, and nothing with z <= 0 is in front of the camera.
+class WorldCanvas : public UiWorld {
+protected:
+    WorldCanvas() {
+        bar_obj = world.object("Bar");
+        bar = bar_obj->add_component<engine::Canvas>();
+        bar->render_mode = engine::CanvasRenderMode::WorldSpace;
+        bar->world_size = {100.0f, 20.0f};
+        bar->world_unit = 0.02f;
+        fill = panel("Fill", bar_obj, {0, 0}, {0, 0});
+        auto* rt = fill->get_component<engine::RectTransform>();
+        rt->anchor_min = {0.0f, 0.0f};
+        rt->anchor_max = {1.0f, 1.0f};
+        tagged(fill, 0.5f);
+    }
+    void project() {
+        ui().set_world_projector([](engine::Vec3 w, Vec2, engine::WorldPoint& out) {
+            if (w.z <= 0.0f) {
+                return false;
+            }
+            out.position = Vec2(w.x, w.y) * 10.0f;
+            out.pixels_per_unit = 100.0f / w.z;
+            out.depth = w.z;
+            return true;
+        });
+    }
+    // The fill's quad, or nullptr when it is not drawn.
+    const UiDrawItem* fill_item(const engine::UiDrawList& list) {
+        for (const auto& item : list.items) {
+            if (item.color.r == 0.5f) {
+                return &item;
+            }
+        }
+        return nullptr;
+    }
+
+    engine::SceneObject* bar_obj = nullptr;
+    engine::Canvas* bar = nullptr;
+    engine::SceneObject* fill = nullptr;
+};
+
+TEST_F(WorldCanvas, StandsCentredOnItsProjectedPlaceAndShrinksWithDistance) {
+    tagged(panel("Hud", nullptr, {0, 0}, {10, 10}), 0.25f);
+    struct Case {
+        Vec3 at;
+        // Top-left pixels of the 800 x 600 screen.
+        Vec2 min;
+        Vec2 max;
+    };
+    const Case cases[] = {
+        // Depth 2: 50 pixels per world unit, one per canvas unit; the 100 x 20 canvas about (400, 300).
+        {{40.0f, 30.0f, 2.0f}, {350.0f, 290.0f}, {450.0f, 310.0f}},
+        // Twice as far: half as big about the same point.
+        {{40.0f, 30.0f, 4.0f}, {375.0f, 295.0f}, {425.0f, 305.0f}},
+        {{10.0f, 50.0f, 1.0f}, {0.0f, 80.0f}, {200.0f, 120.0f}},
+        // Far away it keeps its least height (10 pixels: half a pixel per canvas unit).
+        {{40.0f, 30.0f, 8.0f}, {375.0f, 295.0f}, {425.0f, 305.0f}},
+        {{40.0f, 30.0f, 1000.0f}, {375.0f, 295.0f}, {425.0f, 305.0f}},
+    };
+    bar->world_min_pixels = 10.0f;
+    project();
+    EXPECT_EQ(bar->size(), Vec2(100.0f, 20.0f)) << "its own size, not the screen's";
+    ui().set_safe_insets(0.0f, 100.0f); // strips keep screen canvases clear; a world canvas stays put
+    for (const Case& c : cases) {
+        bar_obj->set_local_position(c.at);
+        auto list = engine::build_ui_draw_list(world.engine(), 800, 600);
+        const UiDrawItem* item = fill_item(list);
+        ASSERT_NE(item, nullptr) << c.at.z;
+        EXPECT_NEAR(item->min.x, c.min.x, 1e-3f) << c.at.z;
+        EXPECT_NEAR(item->min.y, c.min.y, 1e-3f) << c.at.z;
+        EXPECT_NEAR(item->max.x, c.max.x, 1e-3f) << c.at.z;
+        EXPECT_NEAR(item->max.y, c.max.y, 1e-3f) << c.at.z;
+        // Screen canvases draw as before, and the bar is hit where it is drawn.
+        EXPECT_EQ(list.items.size(), 2u);
+        EXPECT_EQ(ui().hit_test(Vec2((c.min.x + c.max.x) * 0.5f, 600.0f - (c.min.y + c.max.y) * 0.5f)), fill);
+    }
+}
+
+TEST_F(WorldCanvas, IsLeftOutBehindTheCameraPastItsDistanceWithoutAProjectionOrWithANonsenseSize) {
+    bar_obj->set_local_position({40.0f, 30.0f, 2.0f});
+    EXPECT_EQ(fill_item(engine::build_ui_draw_list(world.engine(), 800, 600)), nullptr)
+        << "no projection: the UI cannot place it";
+    EXPECT_EQ(ui().hit_test({400.0f, 300.0f}), nullptr);
+    project();
+    ASSERT_NE(fill_item(engine::build_ui_draw_list(world.engine(), 800, 600)), nullptr);
+    bar_obj->set_local_position({40.0f, 30.0f, -2.0f});
+    EXPECT_EQ(fill_item(engine::build_ui_draw_list(world.engine(), 800, 600)), nullptr) << "behind";
+    EXPECT_EQ(ui().hit_test({400.0f, 300.0f}), nullptr);
+    bar_obj->set_local_position({40.0f, 30.0f, 2.0f});
+    bar->world_max_distance = 1.5f;
+    EXPECT_EQ(fill_item(engine::build_ui_draw_list(world.engine(), 800, 600)), nullptr) << "too far";
+    bar->world_max_distance = 2.5f;
+    EXPECT_NE(fill_item(engine::build_ui_draw_list(world.engine(), 800, 600)), nullptr) << "near enough";
+    for (float unit : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        bar->world_unit = unit;
+        EXPECT_EQ(fill_item(engine::build_ui_draw_list(world.engine(), 800, 600)), nullptr) << unit;
+    }
 }
 
 } // namespace
