@@ -38,7 +38,7 @@ protected:
         world->system<engine::UiSystem>().set_screen_size({1280.0f, 720.0f});
         engine::gfx::install_world_ui_projection(world.engine());
         std::string error;
-        ASSERT_TRUE(world->load_scene_now("Gameplay", &error)) << error;
+        ASSERT_TRUE(world->load_scene_now("Gameplay", error)) << error;
         world.step();
     }
 
