@@ -171,6 +171,9 @@ void AudioSystem::update_source(AudioSource& src, Mixer& mixer) {
 }
 
 void AudioSystem::on_late_frame() {
+    // By the first frame the app has said where baked clips are, so only clips without one are
+    // synthesised ahead of need.
+    clips_.prefetch();
     device_->with_mixer([this](Mixer& mixer) {
         // A held clock (a full-screen ad) silences the world the way losing focus does.
         mixer.set_paused(!focused_ || engine_.clock_held());
