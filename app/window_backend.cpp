@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <thread>
 
 namespace app {
@@ -42,6 +43,10 @@ public:
                         (o.window_mode == WindowMode::Default &&
                          game::pref::read_int(engine.prefs(), game::pref::Fullscreen) == 1);
         wo.gles = wo.gles || o.gles;
+        // The sound output opens while the window and the renderer start: on a machine without a sound
+        // server the driver takes as long as both to give up.
+        engine::sdl::prepare_sdl_start();
+        std::future<engine::audio::OpenedOutput> output = engine::audio::open_audio_output_async(48000);
         std::string error;
         if (!window_->open(wo, &error)) {
             std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
@@ -65,11 +70,11 @@ public:
         }
         engine.set_app_services(
             std::make_unique<engine::sdl::SdlAppServices>(window_.get(), "com.basebreaker.game"));
-        std::string note;
         auto& audio = engine.system<engine::audio::AudioSystem>();
-        audio.set_device(engine::audio::open_audio_output(48000, &note));
-        if (!note.empty()) {
-            engine::log_warning("app: " + note);
+        engine::audio::OpenedOutput opened = output.get();
+        audio.set_device(std::move(opened.device));
+        if (!opened.note.empty()) {
+            engine::log_warning("app: " + opened.note);
         }
         // Sound files under assets/sounds replace the synthesised clips of the same name.
         engine::audio::load_clip_files(audio.clips(), engine::asset_path(o.assets_dir, "sounds"), 48000);

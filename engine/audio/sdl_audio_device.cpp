@@ -86,6 +86,14 @@ std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string* not
     return std::make_unique<RecordingAudioDevice>(sample_rate);
 }
 
+std::future<OpenedOutput> open_audio_output_async(int sample_rate) {
+    return std::async(std::launch::async, [sample_rate] {
+        OpenedOutput out;
+        out.device = open_audio_output(sample_rate, &out.note);
+        return out;
+    });
+}
+
 std::vector<std::string> load_clip_files(ClipLibrary& clips, const std::string& dir, int sample_rate) {
     std::vector<std::string> loaded;
     if (dir.empty()) {
