@@ -43,10 +43,11 @@ public:
                         (o.window_mode == WindowMode::Default &&
                          game::pref::read_int(engine.prefs(), game::pref::Fullscreen) == 1);
         wo.gles = wo.gles || o.gles;
-        // The sound output opens while the window and the renderer start: on a machine without a sound
-        // server the driver takes as long as both to give up.
+        // The sound output opens on a worker while the window and the renderer start, and the game takes
+        // it when it is ready: on a machine without a sound server the driver takes longer than both
+        // to give up.
         engine::sdl::prepare_sdl_start();
-        std::future<engine::audio::OpenedOutput> output = engine::audio::open_audio_output_async(48000);
+        auto output = engine::audio::open_audio_output_async(48000, "app: ");
         std::string error;
         if (!window_->open(wo, &error)) {
             std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
@@ -71,11 +72,7 @@ public:
         engine.set_app_services(
             std::make_unique<engine::sdl::SdlAppServices>(window_.get(), "com.basebreaker.game"));
         auto& audio = engine.system<engine::audio::AudioSystem>();
-        engine::audio::OpenedOutput opened = output.get();
-        audio.set_device(std::move(opened.device));
-        if (!opened.note.empty()) {
-            engine::log_warning("app: " + opened.note);
-        }
+        audio.set_device_when_ready(std::move(output));
         // Sound files under assets/sounds replace the synthesised clips of the same name.
         engine::audio::load_clip_files(audio.clips(), engine::asset_path(o.assets_dir, "sounds"), 48000);
         return kExitOk;

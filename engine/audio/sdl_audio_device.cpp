@@ -86,11 +86,14 @@ std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string* not
     return std::make_unique<RecordingAudioDevice>(sample_rate);
 }
 
-std::future<OpenedOutput> open_audio_output_async(int sample_rate) {
-    return std::async(std::launch::async, [sample_rate] {
-        OpenedOutput out;
-        out.device = open_audio_output(sample_rate, &out.note);
-        return out;
+std::future<std::unique_ptr<AudioDevice>> open_audio_output_async(int sample_rate, std::string log_prefix) {
+    return std::async(std::launch::async, [sample_rate, prefix = std::move(log_prefix)] {
+        std::string note;
+        auto device = open_audio_output(sample_rate, &note);
+        if (!note.empty()) {
+            log_warning(prefix + note);
+        }
+        return device;
     });
 }
 

@@ -35,14 +35,11 @@ private:
 // The SDL output when one opens, else the silent recorder; `note` says which and why.
 std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string* note);
 
-struct OpenedOutput {
-    std::unique_ptr<AudioDevice> device;
-    std::string note;
-};
 // open_audio_output on a worker thread, started now: a sound driver may take a tenth of a second to
-// answer (or to give up), time the window and the renderer can use meanwhile. SDL's start must have
-// been prepared on the main thread first (engine::sdl::prepare_sdl_start).
-std::future<OpenedOutput> open_audio_output_async(int sample_rate);
+// answer (or to give up), time the window and the renderer can use meanwhile (hand the result to
+// AudioSystem::set_device_when_ready). The note is logged as a warning, `log_prefix` before it. SDL's
+// start must have been prepared on the main thread first (engine::sdl::prepare_sdl_start).
+std::future<std::unique_ptr<AudioDevice>> open_audio_output_async(int sample_rate, std::string log_prefix);
 
 // Replaces game clips with <dir>/<name>.wav files where they exist (any WAV format SDL reads,
 // converted to mono or stereo floats). Returns the names loaded; unreadable files are logged and

@@ -4,6 +4,7 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/components/components.h"
+#include "engine/core/log.h"
 #include "engine/sdl/window.h"
 #include "test_world.h"
 
@@ -85,10 +86,16 @@ protected:
         if (!GetParam()) {
             return engine::audio::open_audio_output(48000, &note);
         }
+        // The worker logs its note; the future's result is ready only after it has.
+        const int sink = engine::attach_log_sink([&note](engine::LogLevel, std::string_view line) {
+            if (line.find("audio: ") != std::string_view::npos) {
+                note = std::string(line);
+            }
+        });
         engine::sdl::prepare_sdl_start();
-        engine::audio::OpenedOutput opened = engine::audio::open_audio_output_async(48000).get();
-        note = opened.note;
-        return std::move(opened.device);
+        auto device = engine::audio::open_audio_output_async(48000, "").get();
+        engine::detach_log_sink(sink);
+        return device;
     }
 };
 
