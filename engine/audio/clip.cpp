@@ -487,9 +487,6 @@ std::shared_future<std::shared_ptr<const ClipSet>> synthesised_at(int rate) {
 // "BBCLIP", a format version, then the header fields in this order, the name, and the samples.
 constexpr char kBakedMagic[6] = {'B', 'B', 'C', 'L', 'I', 'P'};
 constexpr uint16_t kBakedVersion = 1;
-// Longer than any game clip by far; a size field beyond it is a damaged file, not a clip to allocate.
-constexpr uint64_t kMaxBakedSamples = 64ull * 1024 * 1024;
-constexpr size_t kMaxBakedName = 256;
 
 void put_u32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) {
@@ -626,12 +623,13 @@ bool decode_baked_clip(const std::string& bytes, AudioClip& clip, std::string& e
     }
     uint32_t count_lo = 0;
     uint32_t count_hi = 0;
-    if (name_size > kMaxBakedName || !in.text(name_size, c.name) || !in.u32(count_lo) || !in.u32(count_hi)) {
+    if (!in.text(name_size, c.name) || !in.u32(count_lo) || !in.u32(count_hi)) {
         error = "the header is cut short";
         return false;
     }
     const uint64_t count = (static_cast<uint64_t>(count_hi) << 32) | count_lo;
-    if (count == 0 || count > kMaxBakedSamples || count % channels != 0 || in.left() != count * 4) {
+    // Compared by division: a damaged count times four could wrap round to the right size.
+    if (count == 0 || count % channels != 0 || in.left() % 4 != 0 || count != in.left() / 4) {
         error = "holds " + std::to_string(in.left()) + " bytes of samples where its header says " +
                 std::to_string(count) + " samples";
         return false;

@@ -109,6 +109,8 @@ TEST(BakedClipFile, RefusesADamagedFile) {
         {"one sample byte short", [](std::string& b) { b.pop_back(); }},
         {"a byte too many", [](std::string& b) { b.push_back('\0'); }},
         {"a sample count far beyond the file", [](std::string& b) { put_u32_at(b, 53, 1); }},
+        // Six samples plus 2^62: four times it wraps round to the file's 24 bytes of samples.
+        {"a sample count that wraps round", [](std::string& b) { put_u32_at(b, 53, 0x40000000u); }},
         {"no samples",
          [](std::string& b) {
              put_u32_at(b, 49, 0);
