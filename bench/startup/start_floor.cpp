@@ -31,6 +31,7 @@ int main() {
         const auto t0 = std::chrono::steady_clock::now();
         std::string note;
         auto device = engine::audio::open_audio_output(48000, &note);
+        SDL_TLSCleanup();
         return std::make_tuple(std::move(device), note, ms_since(t0));
     });
     auto t0 = std::chrono::steady_clock::now();

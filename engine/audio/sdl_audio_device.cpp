@@ -93,6 +93,9 @@ std::future<std::unique_ptr<AudioDevice>> open_audio_output_async(int sample_rat
         if (!note.empty()) {
             log_warning(prefix + note);
         }
+        // SDL keeps state (its error text) for each thread that calls it; one it did not start frees
+        // that itself.
+        SDL_TLSCleanup();
         return device;
     });
 }
