@@ -43,16 +43,17 @@ public:
                         (o.window_mode == WindowMode::Default &&
                          game::pref::read_int(engine.prefs(), game::pref::Fullscreen) == 1);
         wo.gles = wo.gles || o.gles;
-        // The sound output opens on a worker while the window and the renderer start, and the game takes
-        // it when it is ready: on a machine without a sound server the driver takes longer than both
-        // to give up.
-        engine::sdl::prepare_sdl_start();
-        auto output = engine::audio::open_audio_output_async(48000, "app: ");
         std::string error;
         if (!window_->open(wo, &error)) {
             std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
             return kExitFailure;
         }
+        // The sound output opens on a worker while the renderer and the first frames start, and the game
+        // takes it when it is ready: on a machine without a sound server the driver can take longer
+        // than all of them to give up.
+        engine::audio::AudioOutputOnItsWay output = engine::audio::open_audio_output_async(48000, "app: ");
+        audio_worker_ = std::move(output.worker);
+        engine.system<engine::audio::AudioSystem>().set_device_when_ready(std::move(output.device));
         renderer_ = std::make_unique<engine::gfx::Renderer>();
         int dw = 0;
         int dh = 0;
@@ -72,7 +73,6 @@ public:
         engine.set_app_services(
             std::make_unique<engine::sdl::SdlAppServices>(window_.get(), "com.basebreaker.game"));
         auto& audio = engine.system<engine::audio::AudioSystem>();
-        audio.set_device_when_ready(std::move(output));
         // Sound files under assets/sounds replace the synthesised clips of the same name.
         engine::audio::load_clip_files(audio.clips(), engine::asset_path(o.assets_dir, "sounds"), 48000);
         return kExitOk;
@@ -144,6 +144,8 @@ private:
     std::unique_ptr<engine::gfx::Renderer> renderer_;
     std::chrono::steady_clock::time_point last_;
     bool unpaced_ = false;
+    // Last, so it is the first to go: the window stops SDL's video only once the sound worker is done.
+    std::future<void> audio_worker_;
 };
 
 } // namespace

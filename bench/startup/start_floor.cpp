@@ -1,7 +1,7 @@
-// What SDL, the GL driver and the sound driver cost before the game does anything: opens the sound
-// output on a worker and the game's window with the game's own window code (the same GL context)
-// meanwhile, as the game does, clears and shows one frame, waits for the sound output, and exits. Run as
-// a whole process it is the least a windowed start-up can take on this machine.
+// What SDL, the GL driver and the sound driver cost before the game does anything: opens the game's
+// window with the game's own window code (the same GL context), then, as the game does, the sound output
+// on a worker while it clears and shows one frame, waits for the sound output, and exits. Run as a whole
+// process it is the least a windowed start-up can take on this machine.
 //   start_floor
 // Prints RESULT bench=startup-floor window_ms=... frame_ms=... audio_ms=... (the last on its worker)
 #include "engine/audio/sdl_audio_device.h"
@@ -26,14 +26,6 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
 
 int main() {
     engine::set_log_to_stderr(false);
-    engine::sdl::prepare_sdl_start();
-    auto output = std::async(std::launch::async, [] {
-        const auto t0 = std::chrono::steady_clock::now();
-        std::string note;
-        auto device = engine::audio::open_audio_output(48000, &note);
-        SDL_TLSCleanup();
-        return std::make_tuple(std::move(device), note, ms_since(t0));
-    });
     auto t0 = std::chrono::steady_clock::now();
     engine::sdl::Window window;
     engine::sdl::WindowOptions wo;
@@ -45,6 +37,15 @@ int main() {
         return 1;
     }
     const double window_ms = ms_since(t0);
+
+    // As the game does: the sound output opens on a worker once the window is up.
+    auto output = std::async(std::launch::async, [] {
+        const auto a0 = std::chrono::steady_clock::now();
+        std::string note;
+        auto device = engine::audio::open_audio_output(48000, &note);
+        SDL_TLSCleanup();
+        return std::make_tuple(std::move(device), note, ms_since(a0));
+    });
 
     t0 = std::chrono::steady_clock::now();
     using ClearColor = void (*)(float, float, float, float);

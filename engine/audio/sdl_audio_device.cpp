@@ -86,8 +86,11 @@ std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string* not
     return std::make_unique<RecordingAudioDevice>(sample_rate);
 }
 
-std::future<std::unique_ptr<AudioDevice>> open_audio_output_async(int sample_rate, std::string log_prefix) {
-    return std::async(std::launch::async, [sample_rate, prefix = std::move(log_prefix)] {
+AudioOutputOnItsWay open_audio_output_async(int sample_rate, std::string log_prefix) {
+    auto promise = std::make_shared<std::promise<std::unique_ptr<AudioDevice>>>();
+    AudioOutputOnItsWay out;
+    out.device = promise->get_future();
+    out.worker = std::async(std::launch::async, [promise, sample_rate, prefix = std::move(log_prefix)] {
         std::string note;
         auto device = open_audio_output(sample_rate, &note);
         if (!note.empty()) {
@@ -96,8 +99,9 @@ std::future<std::unique_ptr<AudioDevice>> open_audio_output_async(int sample_rat
         // SDL keeps state (its error text) for each thread that calls it; one it did not start frees
         // that itself.
         SDL_TLSCleanup();
-        return device;
+        promise->set_value(std::move(device));
     });
+    return out;
 }
 
 std::vector<std::string> load_clip_files(ClipLibrary& clips, const std::string& dir, int sample_rate) {

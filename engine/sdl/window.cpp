@@ -41,20 +41,6 @@ Window::~Window() {
     }
 }
 
-void prepare_sdl_start() {
-    static bool done = false;
-    if (done) {
-        return;
-    }
-    done = true;
-    // Read when SDL starts, and only on phones: the back button arrives as a key (the game treats it as
-    // Escape) instead of closing the app, and the screen stays in landscape.
-    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
-    // Every subsystem starts the clock on first use; started here, no two threads race to.
-    SDL_GetTicks();
-}
-
 bool Window::open(const WindowOptions& o, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) {
@@ -77,7 +63,10 @@ bool Window::open(const WindowOptions& o, std::string* error) {
         return false;
     }
     if (!subsystems_) {
-        prepare_sdl_start();
+        // Read when SDL starts, and only on phones: the back button arrives as a key (the game treats
+        // it as Escape) instead of closing the app, and the screen stays in landscape.
+        SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+        SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
             return fail("window: cannot start SDL video");
         }

@@ -40,11 +40,6 @@ inline constexpr int kMaxWindowSide = 16384;
 // maximum and the display's usable area (0 when unknown). A display smaller than the minimum wins.
 void clamp_window_size(int& width, int& height, int display_width, int display_height);
 
-// What SDL reads as it starts (hints) and its clock, set up on the main thread before any of its
-// subsystems start, so that one may start on another thread while the window opens (the sound output
-// does). Window::open calls it too; calling it again does nothing.
-void prepare_sdl_start();
-
 class Window {
 public:
     Window();

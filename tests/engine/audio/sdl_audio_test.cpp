@@ -5,7 +5,6 @@
 #include "engine/audio/audio_system.h"
 #include "engine/components/components.h"
 #include "engine/core/log.h"
-#include "engine/sdl/window.h"
 #include "test_world.h"
 
 #include <gtest/gtest.h>
@@ -92,8 +91,8 @@ protected:
                 note = std::string(line);
             }
         });
-        engine::sdl::prepare_sdl_start();
-        auto device = engine::audio::open_audio_output_async(48000, "").get();
+        engine::audio::AudioOutputOnItsWay opening = engine::audio::open_audio_output_async(48000, "");
+        auto device = opening.device.get();
         engine::detach_log_sink(sink);
         return device;
     }
