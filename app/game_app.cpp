@@ -156,6 +156,9 @@ int run(const Options& options) {
 
     auto& files = engine.system<engine::SceneFiles>();
     files.set_asset_root(o.assets_dir);
+    // The build baked the game's clips: reading them is what keeps start-up short.
+    engine.system<engine::audio::AudioSystem>().clips().set_baked_folder(
+        engine::asset_path(o.assets_dir, "clips"));
     files.register_scenes();
     if (start_scene.empty()) {
         start_scene = engine.has_scene(kStartScene) ? kStartScene : game::kMainMenuScene;

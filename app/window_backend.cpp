@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <thread>
 
 namespace app {
@@ -47,6 +48,12 @@ public:
             std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
             return kExitFailure;
         }
+        // The sound output opens on a worker while the renderer and the first frames start, and the game
+        // takes it when it is ready: on a machine without a sound server the driver can take longer
+        // than all of them to give up.
+        engine::audio::AudioOutputOnItsWay output = engine::audio::open_audio_output_async(48000, "app: ");
+        audio_worker_ = std::move(output.worker);
+        engine.system<engine::audio::AudioSystem>().set_device_when_ready(std::move(output.device));
         renderer_ = std::make_unique<engine::gfx::Renderer>();
         int dw = 0;
         int dh = 0;
@@ -65,12 +72,7 @@ public:
         }
         engine.set_app_services(
             std::make_unique<engine::sdl::SdlAppServices>(window_.get(), "com.basebreaker.game"));
-        std::string note;
         auto& audio = engine.system<engine::audio::AudioSystem>();
-        audio.set_device(engine::audio::open_audio_output(48000, note));
-        if (!note.empty()) {
-            engine::log_warning("app: " + note);
-        }
         // Sound files under assets/sounds replace the synthesised clips of the same name.
         engine::audio::load_clip_files(audio.clips(), engine::asset_path(o.assets_dir, "sounds"), 48000);
         return kExitOk;
@@ -142,6 +144,8 @@ private:
     std::unique_ptr<engine::gfx::Renderer> renderer_;
     std::chrono::steady_clock::time_point last_;
     bool unpaced_ = false;
+    // Last, so it is the first to go: the window stops SDL's video only once the sound worker is done.
+    std::future<void> audio_worker_;
 };
 
 } // namespace

@@ -1,6 +1,8 @@
-# Makes the build's asset folder: a copy of assets/ plus the UI font from the system font package, and
-# manifest.txt listing every file in it (a phone's package cannot be listed at run time).
-#   cmake -DSRC=<assets> -DDST=<build assets> -DFONT=<ttf> [-DFONT_LICENSE=<file>] -P stage_assets.cmake
+# Makes the build's asset folder: a copy of assets/ plus the UI font from the system font package, what
+# the build made (GENERATED, laid out as the asset folder is), and manifest.txt listing every file in it
+# (a phone's package cannot be listed at run time).
+#   cmake -DSRC=<assets> -DDST=<build assets> -DFONT=<ttf> [-DFONT_LICENSE=<file>] [-DGENERATED=<folder>]
+#         -P stage_assets.cmake
 cmake_minimum_required(VERSION 3.24)
 foreach(var SRC DST FONT)
     if(NOT DEFINED ${var})
@@ -30,6 +32,19 @@ list(APPEND staged "fonts/DejaVuSans.ttf")
 if(DEFINED FONT_LICENSE AND EXISTS "${FONT_LICENSE}")
     file(COPY_FILE "${FONT_LICENSE}" "${DST}/fonts/DejaVuSans.LICENSE" ONLY_IF_DIFFERENT)
     list(APPEND staged "fonts/DejaVuSans.LICENSE")
+endif()
+if(DEFINED GENERATED AND IS_DIRECTORY "${GENERATED}")
+    file(GLOB_RECURSE generated RELATIVE "${GENERATED}" "${GENERATED}/*")
+    foreach(rel IN LISTS generated)
+        # A scratch file of a generator that was interrupted is no asset.
+        if(rel MATCHES "\\.new$")
+            continue()
+        endif()
+        get_filename_component(dir "${DST}/${rel}" DIRECTORY)
+        file(MAKE_DIRECTORY "${dir}")
+        file(COPY_FILE "${GENERATED}/${rel}" "${DST}/${rel}" ONLY_IF_DIFFERENT)
+        list(APPEND staged "${rel}")
+    endforeach()
 endif()
 list(SORT staged)
 

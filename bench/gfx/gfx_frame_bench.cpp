@@ -216,8 +216,11 @@ int main(int argc, char** argv) {
                     "rasteriser after submission %.2f; p95 frame %.2f)\n",
                     s.frame.size(), ms, percentile(s.cpu, 0.5), percentile(s.build, 0.5),
                     percentile(s.gpu, 0.5), percentile(s.frame, 0.95));
-        std::printf("RESULT bench=gfx quality=%d size=%dx%d ms_per_frame=%.2f fps=%.1f\n", k.quality, k.width,
-                    k.height, ms, ms > 0.0 ? 1000.0 / ms : 0.0);
+        std::printf(
+            "RESULT bench=gfx quality=%d size=%dx%d ms_per_frame=%.2f fps=%.1f submit_ms=%.2f build_ms=%.3f "
+            "draw_calls=%d\n",
+            k.quality, k.width, k.height, ms, ms > 0.0 ? 1000.0 / ms : 0.0, percentile(s.cpu, 0.5),
+            percentile(s.build, 0.5), max_calls);
     }
     if (cases.size() > 1) {
         for (int q = 0; q <= 3; ++q) {

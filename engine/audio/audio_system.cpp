@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace engine::audio {
@@ -33,6 +34,7 @@ void AudioSystem::set_device(std::unique_ptr<AudioDevice> device) {
     if (!device) {
         device = std::make_unique<RecordingAudioDevice>();
     }
+    next_device_ = {};
     device_->with_mixer([](Mixer& m) { m.stop_all(); });
     voices_.clear();
     device_ = std::move(device);
@@ -44,6 +46,37 @@ void AudioSystem::set_device(std::unique_ptr<AudioDevice> device) {
         m.set_paused(paused);
         m.set_bus_gain(Bus::Music, music);
         m.set_bus_gain(Bus::Effects, effects);
+    });
+}
+
+void AudioSystem::set_device_when_ready(std::future<std::unique_ptr<AudioDevice>> device) {
+    next_device_ = std::move(device);
+}
+
+void AudioSystem::adopt_device(std::unique_ptr<AudioDevice> device) {
+    std::vector<AudioSource*> loops;
+    for (AudioSource* src : engine_.system<AudioSourceList>().sources()) {
+        auto it = voices_.find(src->id());
+        if (it != voices_.end() && it->second.main != 0 && src->loop && src->is_playing() &&
+            src->is_active_and_enabled()) {
+            loops.push_back(src);
+        }
+    }
+    set_device(std::move(device));
+    // Nobody heard the old output, so a loop starting again from its top on the new one is no jump.
+    device_->with_mixer([&](Mixer& mixer) {
+        for (AudioSource* src : loops) {
+            auto clip = clips_.find(src->clip);
+            if (!clip) {
+                continue;
+            }
+            float gain = src->volume;
+            float pan = 0.0f;
+            spatial(*src, gain, pan);
+            if (uint32_t id = mixer.play(clip, gain, pan, true, 1.0f)) {
+                voices_[src->id()].main = id;
+            }
+        }
     });
 }
 
@@ -171,6 +204,12 @@ void AudioSystem::update_source(AudioSource& src, Mixer& mixer) {
 }
 
 void AudioSystem::on_late_frame() {
+    // By the first frame the app has said where baked clips are, so only clips without one are
+    // synthesised ahead of need.
+    clips_.prefetch();
+    if (next_device_.valid() && next_device_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        adopt_device(next_device_.get());
+    }
     device_->with_mixer([this](Mixer& mixer) {
         // A held clock (a full-screen ad) silences the world the way losing focus does.
         mixer.set_paused(!focused_ || engine_.clock_held());

@@ -7,6 +7,7 @@
 #include "engine/audio/clip.h"
 #include "engine/core/engine.h"
 
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,6 +33,11 @@ public:
     // Replaces the output (the default is a silent RecordingAudioDevice). What played on the old
     // one stops. Missing game clips are synthesised at the new device's rate.
     void set_device(std::unique_ptr<AudioDevice> device);
+    // Takes `device` as the output once it is ready (looked at every frame), so the game never waits
+    // for a slow sound driver: until then it plays on the current output, and the loops playing when
+    // the new one arrives (the menu's music) go on there from their start. A later set_device() drops
+    // a device still on its way.
+    void set_device_when_ready(std::future<std::unique_ptr<AudioDevice>> device);
     AudioDevice& device() { return *device_; }
     // The output when it is the silent recorder, else nullptr.
     RecordingAudioDevice* recorder();
@@ -58,10 +64,12 @@ private:
     };
 
     void update_source(AudioSource& src, Mixer& mixer);
+    void adopt_device(std::unique_ptr<AudioDevice> device);
     void spatial(const AudioSource& src, float& gain, float& pan) const;
 
     Engine& engine_;
     std::unique_ptr<AudioDevice> device_;
+    std::future<std::unique_ptr<AudioDevice>> next_device_;
     ClipLibrary clips_;
     std::unordered_map<uint64_t, SourceVoices> voices_;
     std::unordered_set<std::string> unknown_clips_;

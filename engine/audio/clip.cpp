@@ -1,9 +1,14 @@
-// Clip synthesis. Every clip is deterministic: the noise comes from a fixed-seed generator of its
-// own, never the gameplay's.
+// Clip synthesis, baked clip files and the clip library. Every clip is deterministic: the noise comes
+// from a fixed-seed generator of its own, never the gameplay's.
 #include "engine/audio/clip.h"
 
+#include "engine/core/assets.h"
+#include "engine/core/log.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -427,36 +432,37 @@ AudioClip synthesise_level_complete(int rate) {
     return c;
 }
 
-const std::vector<std::string>& synthesised_clip_names() {
-    static const std::vector<std::string> names = {
-        "click",      "stomp",       "explosion", "pickup",    "music", "music_level", "music_intro",
-        "music_heal", "music_final", "hit_small", "hit_large", "hurt",  "base_fall",   "level_complete"};
-    return names;
-}
-
 namespace {
 
+using Maker = AudioClip (*)(int);
+
+struct GameClip {
+    const char* name;
+    Maker make;
+};
+
+// Every game clip, in the order they are made.
+const GameClip kGameClips[] = {
+    {"click", synthesise_click},
+    {"stomp", synthesise_stomp},
+    {"explosion", synthesise_explosion},
+    {"pickup", synthesise_pickup},
+    {"music", synthesise_music},
+    {"music_level", synthesise_level_music},
+    {"music_intro", synthesise_intro_music},
+    {"music_heal", synthesise_heal_music},
+    {"music_final", synthesise_final_music},
+    {"hit_small", [](int r) { return synthesise_hit(r, false); }},
+    {"hit_large", [](int r) { return synthesise_hit(r, true); }},
+    {"hurt", synthesise_hurt},
+    {"base_fall", synthesise_base_fall},
+    {"level_complete", synthesise_level_complete},
+};
+
 std::shared_ptr<const ClipSet> synthesise_all(int rate) {
-    using Make = AudioClip (*)(int);
-    const Make makers[] = {
-        synthesise_click,
-        synthesise_stomp,
-        synthesise_explosion,
-        synthesise_pickup,
-        synthesise_music,
-        synthesise_level_music,
-        synthesise_intro_music,
-        synthesise_heal_music,
-        synthesise_final_music,
-        [](int r) { return synthesise_hit(r, false); },
-        [](int r) { return synthesise_hit(r, true); },
-        synthesise_hurt,
-        synthesise_base_fall,
-        synthesise_level_complete,
-    };
     auto set = std::make_shared<ClipSet>();
-    for (Make make : makers) {
-        set->push_back(std::make_shared<const AudioClip>(make(rate)));
+    for (const GameClip& c : kGameClips) {
+        set->push_back(std::make_shared<const AudioClip>(c.make(rate)));
     }
     return set;
 }
@@ -477,16 +483,215 @@ std::shared_future<std::shared_ptr<const ClipSet>> synthesised_at(int rate) {
     return it->second;
 }
 
+// [Baked files]
+// "BBCLIP", a format version, then the header fields in this order, the name, and the samples.
+constexpr char kBakedMagic[6] = {'B', 'B', 'C', 'L', 'I', 'P'};
+constexpr uint16_t kBakedVersion = 1;
+
+void put_u32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xffu));
+    }
+}
+
+void put_f32(std::string& out, float v) {
+    put_u32(out, std::bit_cast<uint32_t>(v));
+}
+
+class Reader {
+public:
+    explicit Reader(const std::string& bytes) : bytes_(bytes) {}
+    bool u32(uint32_t& v) {
+        if (bytes_.size() - pos_ < 4) {
+            return false;
+        }
+        v = 0;
+        for (int i = 0; i < 4; ++i) {
+            v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes_[pos_ + i])) << (8 * i);
+        }
+        pos_ += 4;
+        return true;
+    }
+    bool f32(float& v) {
+        uint32_t bits = 0;
+        if (!u32(bits)) {
+            return false;
+        }
+        v = std::bit_cast<float>(bits);
+        return true;
+    }
+    bool text(size_t n, std::string& v) {
+        if (bytes_.size() - pos_ < n) {
+            return false;
+        }
+        v.assign(bytes_, pos_, n);
+        pos_ += n;
+        return true;
+    }
+    size_t left() const { return bytes_.size() - pos_; }
+    const char* here() const { return bytes_.data() + pos_; }
+
+private:
+    const std::string& bytes_;
+    size_t pos_ = 0;
+};
+
 } // namespace
+
+const std::vector<std::string>& synthesised_clip_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const GameClip& c : kGameClips) {
+            n.emplace_back(c.name);
+        }
+        return n;
+    }();
+    return names;
+}
+
+bool synthesise_game_clip(const std::string& name, int rate, AudioClip& clip) {
+    for (const GameClip& c : kGameClips) {
+        if (name == c.name) {
+            clip = c.make(rate);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string baked_clip_path(const std::string& folder, const std::string& name, int rate) {
+    return asset_path(folder, name + "." + std::to_string(rate) + ".clip");
+}
+
+std::string encode_baked_clip(const AudioClip& clip) {
+    std::string out(kBakedMagic, sizeof(kBakedMagic));
+    out.push_back(static_cast<char>(kBakedVersion & 0xffu));
+    out.push_back(static_cast<char>(kBakedVersion >> 8));
+    put_u32(out, static_cast<uint32_t>(clip.sample_rate));
+    put_u32(out, static_cast<uint32_t>(clip.channels));
+    put_u32(out, clip.bus == Bus::Music ? 1u : 0u);
+    put_u32(out, clip.ducks_music ? 1u : 0u);
+    put_f32(out, clip.gain);
+    put_f32(out, clip.pitch_jitter);
+    put_f32(out, clip.gain_jitter_db);
+    put_u32(out, static_cast<uint32_t>(clip.name.size()));
+    out += clip.name;
+    const uint64_t count = clip.samples.size();
+    put_u32(out, static_cast<uint32_t>(count & 0xffffffffu));
+    put_u32(out, static_cast<uint32_t>(count >> 32));
+    out.reserve(out.size() + clip.samples.size() * 4);
+    for (float s : clip.samples) {
+        put_f32(out, s);
+    }
+    return out;
+}
+
+bool decode_baked_clip(const std::string& bytes, AudioClip& clip, std::string& error) {
+    Reader in(bytes);
+    std::string magic;
+    std::string version;
+    if (!in.text(sizeof(kBakedMagic), magic) || magic != std::string(kBakedMagic, sizeof(kBakedMagic)) ||
+        !in.text(2, version)) {
+        error = "not a baked clip";
+        return false;
+    }
+    const unsigned v = static_cast<unsigned char>(version[0]) | (static_cast<unsigned char>(version[1]) << 8);
+    if (v != kBakedVersion) {
+        error = "clip format version " + std::to_string(v) + ", this game reads version " +
+                std::to_string(kBakedVersion);
+        return false;
+    }
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    uint32_t bus = 0;
+    uint32_t ducks = 0;
+    uint32_t name_size = 0;
+    AudioClip c;
+    if (!in.u32(rate) || !in.u32(channels) || !in.u32(bus) || !in.u32(ducks) || !in.f32(c.gain) ||
+        !in.f32(c.pitch_jitter) || !in.f32(c.gain_jitter_db) || !in.u32(name_size)) {
+        error = "the header is cut short";
+        return false;
+    }
+    if (rate < 1000 || rate > 384000 || (channels != 1 && channels != 2) || bus > 1 || ducks > 1) {
+        error = "a sample rate, channel count or bus out of range";
+        return false;
+    }
+    if (!std::isfinite(c.gain) || c.gain < 0.0f || !std::isfinite(c.pitch_jitter) ||
+        !std::isfinite(c.gain_jitter_db)) {
+        error = "a level or jitter that is not a finite number";
+        return false;
+    }
+    uint32_t count_lo = 0;
+    uint32_t count_hi = 0;
+    if (!in.text(name_size, c.name) || !in.u32(count_lo) || !in.u32(count_hi)) {
+        error = "the header is cut short";
+        return false;
+    }
+    const uint64_t count = (static_cast<uint64_t>(count_hi) << 32) | count_lo;
+    // Compared by division: a damaged count times four could wrap round to the right size.
+    if (count == 0 || count % channels != 0 || in.left() % 4 != 0 || count != in.left() / 4) {
+        error = "holds " + std::to_string(in.left()) + " bytes of samples where its header says " +
+                std::to_string(count) + " samples";
+        return false;
+    }
+    c.sample_rate = static_cast<int>(rate);
+    c.channels = static_cast<int>(channels);
+    c.bus = bus == 1 ? Bus::Music : Bus::Effects;
+    c.ducks_music = ducks == 1;
+    c.samples.resize(static_cast<size_t>(count));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(c.samples.data(), in.here(), c.samples.size() * sizeof(float));
+    } else {
+        for (float& s : c.samples) {
+            in.f32(s);
+        }
+    }
+    // One bad sample would poison every mix it plays in.
+    for (float s : c.samples) {
+        if (!std::isfinite(s)) {
+            error = "a sample that is not a finite number";
+            return false;
+        }
+    }
+    clip = std::move(c);
+    return true;
+}
 
 void ClipLibrary::add(AudioClip clip) {
     std::string name = clip.name;
     clips_[name] = std::make_shared<const AudioClip>(std::move(clip));
 }
 
+std::shared_ptr<const AudioClip> ClipLibrary::load_baked(const std::string& name) const {
+    if (baked_folder_.empty()) {
+        return nullptr;
+    }
+    const std::string path = baked_clip_path(baked_folder_, name, pending_rate_);
+    std::string bytes;
+    std::string error;
+    // A rate the build did not bake is no fault: that clip is synthesised.
+    if (!read_asset(path, bytes, error)) {
+        return nullptr;
+    }
+    AudioClip clip;
+    if (!decode_baked_clip(bytes, clip, error)) {
+        log_warning("audio: " + path + ": " + error + "; synthesising the clip instead");
+        return nullptr;
+    }
+    if (clip.name != name || clip.sample_rate != pending_rate_) {
+        log_warning("audio: " + path + ": holds '" + clip.name + "' at " + std::to_string(clip.sample_rate) +
+                    " Hz; synthesising the clip instead");
+        return nullptr;
+    }
+    return std::make_shared<const AudioClip>(std::move(clip));
+}
+
 void ClipLibrary::settle() const {
-    if (!pending_.valid()) {
+    if (pending_names_.empty()) {
         return;
+    }
+    if (!pending_.valid()) {
+        pending_ = synthesised_at(pending_rate_);
     }
     const std::shared_ptr<const ClipSet> set = pending_.get();
     for (const auto& clip : *set) {
@@ -503,8 +708,16 @@ std::shared_ptr<const AudioClip> ClipLibrary::find(const std::string& name) cons
     if (it != clips_.end()) {
         return it->second;
     }
-    if (std::find(pending_names_.begin(), pending_names_.end(), name) == pending_names_.end()) {
+    auto pending = std::find(pending_names_.begin(), pending_names_.end(), name);
+    if (pending == pending_names_.end()) {
         return nullptr;
+    }
+    if (auto baked = load_baked(name)) {
+        pending_names_.erase(pending);
+        if (pending_names_.empty()) {
+            pending_ = {};
+        }
+        return clips_.emplace(name, std::move(baked)).first->second;
     }
     settle();
     it = clips_.find(name);
@@ -535,10 +748,32 @@ void ClipLibrary::add_synthesised(int rate) {
     if (missing.empty()) {
         return;
     }
-    // One batch at a time: an earlier one (another rate) is taken in first.
-    settle();
-    pending_ = synthesised_at(rate);
+    // One batch at a time: what is left of an earlier one (another rate) is made first.
+    while (!pending_names_.empty()) {
+        find(pending_names_.front());
+    }
+    pending_rate_ = rate;
     pending_names_ = std::move(missing);
+    prefetched_ = false;
+}
+
+void ClipLibrary::set_baked_folder(std::string folder) {
+    baked_folder_ = std::move(folder);
+}
+
+void ClipLibrary::prefetch() {
+    if (prefetched_ || pending_names_.empty() || pending_.valid()) {
+        return;
+    }
+    prefetched_ = true;
+    const bool all_baked =
+        !baked_folder_.empty() &&
+        std::all_of(pending_names_.begin(), pending_names_.end(), [this](const std::string& name) {
+            return asset_exists(baked_clip_path(baked_folder_, name, pending_rate_));
+        });
+    if (!all_baked) {
+        pending_ = synthesised_at(pending_rate_);
+    }
 }
 
 } // namespace engine::audio

@@ -78,6 +78,24 @@ std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string& not
     return std::make_unique<RecordingAudioDevice>(sample_rate);
 }
 
+AudioOutputOnItsWay open_audio_output_async(int sample_rate, std::string log_prefix) {
+    auto promise = std::make_shared<std::promise<std::unique_ptr<AudioDevice>>>();
+    AudioOutputOnItsWay out;
+    out.device = promise->get_future();
+    out.worker = std::async(std::launch::async, [promise, sample_rate, prefix = std::move(log_prefix)] {
+        std::string note;
+        auto device = open_audio_output(sample_rate, note);
+        if (!note.empty()) {
+            log_warning(prefix + note);
+        }
+        // SDL keeps state (its error text) for each thread that calls it; one it did not start frees
+        // that itself.
+        SDL_TLSCleanup();
+        promise->set_value(std::move(device));
+    });
+    return out;
+}
+
 std::vector<std::string> load_clip_files(ClipLibrary& clips, const std::string& dir, int sample_rate) {
     std::vector<std::string> loaded;
     if (dir.empty()) {

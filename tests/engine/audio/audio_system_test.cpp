@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+
 namespace {
 
 using engine::AudioSource;
@@ -261,6 +264,39 @@ TEST_F(Sound, TheMusicVolumeScalesMusicAndNotEffects) {
     EXPECT_EQ(peak_over(10), 0.0f);
     source("Click", "click")->play();
     EXPECT_GT(peak_over(5), 0.1f) << "effects still play";
+}
+
+// An output still opening (a slow sound driver) is taken once it is ready; the music goes on there.
+TEST_F(Sound, AnOutputOnItsWayIsTakenWhenReadyAndThePlayingLoopsGoOnThere) {
+    source("Music", "music", true)->play();
+    auto* stopped = source("Ambience", "music_level", true);
+    stopped->play();
+    source("Thud", "stomp")->play();
+    world.step();
+    stopped->stop();
+    std::promise<std::unique_ptr<engine::audio::AudioDevice>> opening;
+    audio.set_device_when_ready(opening.get_future());
+    engine::audio::AudioDevice* before = &audio.device();
+    world.step();
+    EXPECT_EQ(&audio.device(), before) << "not ready: the game goes on on the old output";
+
+    auto next = std::make_unique<RecordingAudioDevice>(48000);
+    RecordingAudioDevice* next_device = next.get();
+    opening.set_value(std::move(next));
+    world.step();
+    ASSERT_EQ(&audio.device(), next_device);
+    EXPECT_EQ(next_device->mixer().voice_count(), 1u) << "the music only: not the stopped loop, not the thud";
+    EXPECT_EQ(audio.tracked_voices(), 1u);
+    EXPECT_GT(peak_over(5), 0.05f) << "the music is heard on the new output";
+}
+
+TEST_F(Sound, AnOutputSetMeanwhileWinsOverOneStillOnItsWay) {
+    std::promise<std::unique_ptr<engine::audio::AudioDevice>> opening;
+    audio.set_device_when_ready(opening.get_future());
+    audio.set_device(std::make_unique<RecordingAudioDevice>(22050));
+    opening.set_value(std::make_unique<RecordingAudioDevice>(48000));
+    world.step();
+    EXPECT_EQ(audio.device().sample_rate(), 22050);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/components/components.h"
+#include "engine/core/log.h"
 #include "test_world.h"
 
 #include <gtest/gtest.h>
@@ -76,12 +77,33 @@ TEST_F(ClipFiles, AnUnreadableFileKeepsTheBuiltInClipAndSaysSo) {
     EXPECT_TRUE(engine::audio::load_clip_files(lib, (dir / "missing").string(), 44100).empty());
 }
 
-TEST(SdlOutput, SoundsPlayAndEndOnTheOutputsOwnThread) {
+// The output opened here, or on a worker thread while the window starts (as the game does): the same
+// device either way.
+class SdlOutput : public ::testing::TestWithParam<bool> {
+protected:
+    std::unique_ptr<engine::audio::AudioDevice> open(std::string& note) {
+        if (!GetParam()) {
+            return engine::audio::open_audio_output(48000, note);
+        }
+        // The worker logs its note; the future's result is ready only after it has.
+        const int sink = engine::attach_log_sink([&note](engine::LogLevel, std::string_view line) {
+            if (line.find("audio: ") != std::string_view::npos) {
+                note = std::string(line);
+            }
+        });
+        engine::audio::AudioOutputOnItsWay opening = engine::audio::open_audio_output_async(48000, "");
+        auto device = opening.device.get();
+        engine::detach_log_sink(sink);
+        return device;
+    }
+};
+
+TEST_P(SdlOutput, SoundsPlayAndEndOnTheOutputsOwnThread) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string note;
     testing_support::TestWorld world;
     auto& audio = world->system<engine::audio::AudioSystem>();
-    audio.set_device(engine::audio::open_audio_output(48000, note));
+    audio.set_device(open(note));
     if (!audio.device().audible()) {
         GTEST_SKIP() << "SDL could not open even its dummy output: " << note;
     }
@@ -99,12 +121,16 @@ TEST(SdlOutput, SoundsPlayAndEndOnTheOutputsOwnThread) {
     EXPECT_EQ(audio.tracked_voices(), 0u);
 }
 
-TEST(SdlOutput, WithoutAnOutputTheGamePlaysSilently) {
+TEST_P(SdlOutput, WithoutAnOutputTheGamePlaysSilently) {
     setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
     std::string note;
-    auto dev = engine::audio::open_audio_output(48000, note);
+    auto dev = open(note);
+    ASSERT_NE(dev, nullptr);
     EXPECT_FALSE(dev->audible());
     EXPECT_NE(note.find("playing silently"), std::string::npos) << note;
 }
+
+INSTANTIATE_TEST_SUITE_P(OpenedHereOrOnAWorker, SdlOutput, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OnAWorker" : "Here"; });
 
 } // namespace
