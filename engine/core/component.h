@@ -2,6 +2,7 @@
 // type record (name, factory, methods callable by name) and the registry scene files build from.
 #pragma once
 
+#include "engine/core/block_pool.h"
 #include "engine/core/fields.h"
 #include "engine/core/log.h"
 #include "engine/core/routine.h"
@@ -210,7 +211,10 @@ template <class C, class A> void MethodTable::add(const char* name, void (C::*fn
 template <class T> ComponentType make_component_type(const char* name) {
     ComponentType t;
     t.name = name;
-    t.create = [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); };
+    // Each class from its own pool: the every-frame walk then reads neighbouring memory.
+    t.create = [] {
+        return std::static_pointer_cast<Component>(std::allocate_shared<T>(PoolAllocator<T>()));
+    };
     if constexpr (requires(MethodTable & m) { T::methods(m); }) {
         T::methods(t.methods);
     }
