@@ -223,6 +223,7 @@ TEST(Scenes, RemovingAFewRootsKeepsTheOrderOfWhatStays) {
 TEST(Scenes, RemovingATemplateWithRootsTakesBothAway) {
     TestWorld world;
     SceneObject* pattern = world->create_template("Pattern");
+    const Ref<SceneObject> pattern_ref(pattern);
     std::vector<SceneObject*> roots;
     for (int i = 0; i < 40; ++i) {
         roots.push_back(world.object("R" + std::to_string(i)));
@@ -234,7 +235,7 @@ TEST(Scenes, RemovingATemplateWithRootsTakesBothAway) {
     ASSERT_EQ(world->roots().size(), 38u);
     EXPECT_EQ(world->roots()[5]->name(), "R6");
     EXPECT_EQ(world->roots().back()->name(), "R38");
-    EXPECT_FALSE(pattern->alive());
+    EXPECT_FALSE(pattern_ref);
 }
 
 } // namespace
