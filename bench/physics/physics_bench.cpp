@@ -369,7 +369,9 @@ Result run_direct(const Layout& layout) {
     btBoxShape ground_shape(btVector3(g.x, g.y, g.z));
     btBoxShape structure_shape(
         btVector3(kStructureSize * 0.5f, kStructureSize * 0.5f, kStructureSize * 0.5f));
-    btCapsuleShape walker_shape(kCapsuleRadius, kCapsuleHeight - 2.0f * kCapsuleRadius);
+    // Bullet's character controller turns its shape from the z axis to `up`: a z-axis capsule stands
+    // upright, where the default y-axis one would walk lying on its side.
+    btCapsuleShapeZ walker_shape(kCapsuleRadius, kCapsuleHeight - 2.0f * kCapsuleRadius);
     btSphereShape sphere_shape(kSphereRadius);
 
     auto place = [](btCollisionObject& o, const Vec3& p) {

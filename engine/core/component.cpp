@@ -137,7 +137,7 @@ void Component::on_frame() {
     wants_frame_ = false;
     if (object_ && object_->engine()) {
         object_->engine()->list_remove(object_->engine()->frame_list_, frame_slot_,
-                                       object_->engine()->frame_dirty_);
+                                       object_->engine()->frame_hole_);
     }
 }
 
@@ -145,7 +145,7 @@ void Component::on_late_frame() {
     wants_late_frame_ = false;
     if (object_ && object_->engine()) {
         object_->engine()->list_remove(object_->engine()->late_list_, late_slot_,
-                                       object_->engine()->late_dirty_);
+                                       object_->engine()->late_hole_);
     }
 }
 
@@ -153,7 +153,7 @@ void Component::on_physics_step() {
     wants_physics_step_ = false;
     if (object_ && object_->engine()) {
         object_->engine()->list_remove(object_->engine()->physics_list_, physics_slot_,
-                                       object_->engine()->physics_dirty_);
+                                       object_->engine()->physics_hole_);
     }
 }
 

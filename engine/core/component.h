@@ -2,6 +2,7 @@
 // type record (name, factory, methods callable by name) and the registry scene files build from.
 #pragma once
 
+#include "engine/core/block_pool.h"
 #include "engine/core/fields.h"
 #include "engine/core/log.h"
 #include "engine/core/routine.h"
@@ -127,16 +128,18 @@ private:
     friend class Engine;
     friend class SceneObject;
 
+    // One byte of flags first, where it fits in the padding after Object's own fields: a small
+    // component then keeps its every-frame fields in two cache lines with its shared count.
+    bool enabled_ : 1 = true;
+    bool active_enabled_ : 1 = false;
+    bool created_ : 1 = false;
+    bool first_frame_done_ : 1 = false;
+    bool removed_ : 1 = false;
+    bool wants_frame_ : 1 = true;
+    bool wants_late_frame_ : 1 = true;
+    bool wants_physics_step_ : 1 = true;
     SceneObject* object_ = nullptr;
     Engine* engine_ = nullptr; // the object's engine, copied when the component is attached
-    bool enabled_ = true;
-    bool active_enabled_ = false;
-    bool created_ = false;
-    bool first_frame_done_ = false;
-    bool removed_ = false;
-    bool wants_frame_ = true;
-    bool wants_late_frame_ = true;
-    bool wants_physics_step_ = true;
     int frame_slot_ = -1;
     int late_slot_ = -1;
     int physics_slot_ = -1;
@@ -210,7 +213,10 @@ template <class C, class A> void MethodTable::add(const char* name, void (C::*fn
 template <class T> ComponentType make_component_type(const char* name) {
     ComponentType t;
     t.name = name;
-    t.create = [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); };
+    // Each class from its own pool: the every-frame walk then reads neighbouring memory.
+    t.create = [] {
+        return std::static_pointer_cast<Component>(std::allocate_shared<T>(PoolAllocator<T>()));
+    };
     if constexpr (requires(MethodTable & m) { T::methods(m); }) {
         T::methods(t.methods);
     }

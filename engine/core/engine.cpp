@@ -312,9 +312,9 @@ void Engine::deactivate_component(Component& c) {
         return;
     }
     c.active_enabled_ = false;
-    list_remove(frame_list_, c.frame_slot_, frame_dirty_);
-    list_remove(late_list_, c.late_slot_, late_dirty_);
-    list_remove(physics_list_, c.physics_slot_, physics_dirty_);
+    list_remove(frame_list_, c.frame_slot_, frame_hole_);
+    list_remove(late_list_, c.late_slot_, late_hole_);
+    list_remove(physics_list_, c.physics_slot_, physics_hole_);
     c.on_disabled();
 }
 
@@ -326,7 +326,7 @@ void Engine::list_add(std::vector<Component*>& list, int& slot, Component* c) {
     list.push_back(c);
 }
 
-void Engine::list_remove(std::vector<Component*>& list, int& slot, bool& dirty) {
+void Engine::list_remove(std::vector<Component*>& list, int& slot, size_t& first_hole) {
     if (slot < 0) {
         return;
     }
@@ -334,16 +334,16 @@ void Engine::list_remove(std::vector<Component*>& list, int& slot, bool& dirty) 
     if (static_cast<size_t>(slot) < list.size()) {
         list[static_cast<size_t>(slot)] = nullptr;
     }
+    first_hole = std::min(first_hole, static_cast<size_t>(slot));
     slot = -1;
-    dirty = true;
 }
 
-void Engine::compact(std::vector<Component*>& list, int Component::*slot, bool& dirty) {
-    if (!dirty) {
+void Engine::compact(std::vector<Component*>& list, int Component::*slot, size_t& first_hole) {
+    if (first_hole == kNoHole) {
         return;
     }
-    size_t j = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
+    size_t j = std::min(first_hole, list.size());
+    for (size_t i = j; i < list.size(); ++i) {
         if (Component* c = list[i]) {
             list[j] = c;
             c->*slot = static_cast<int>(j);
@@ -351,7 +351,7 @@ void Engine::compact(std::vector<Component*>& list, int Component::*slot, bool& 
         }
     }
     list.resize(j);
-    dirty = false;
+    first_hole = kNoHole;
 }
 
 // [SECTION] Copies
@@ -463,10 +463,10 @@ void Engine::destroy_tree(SceneObject& obj) {
         if (c->created_) {
             c->on_removed();
         }
-        list_remove(frame_list_, c->frame_slot_, frame_dirty_);
-        list_remove(late_list_, c->late_slot_, late_dirty_);
-        list_remove(physics_list_, c->physics_slot_, physics_dirty_);
-        list_remove(first_frame_list_, c->first_frame_slot_, first_frame_dirty_);
+        list_remove(frame_list_, c->frame_slot_, frame_hole_);
+        list_remove(late_list_, c->late_slot_, late_hole_);
+        list_remove(physics_list_, c->physics_slot_, physics_hole_);
+        list_remove(first_frame_list_, c->first_frame_slot_, first_frame_hole_);
         c->mark_removed();
     }
     if (obj.in_scene_) {
@@ -503,28 +503,53 @@ void Engine::destroy_now(SceneObject* obj) {
         }
         obj->parent_ = nullptr;
     } else {
-        roots_have_holes_ = true;
+        removed_roots_.push_back(obj);
     }
     graveyard_.push_back(std::move(keep));
 }
 
 void Engine::drop_removed_from_lists() {
-    auto drop = [](std::vector<std::shared_ptr<SceneObject>>& list) {
-        list.erase(std::remove_if(list.begin(), list.end(), [](const auto& o) { return !o->alive(); }),
+    auto drop_from = [](std::vector<std::shared_ptr<SceneObject>>& list, size_t from) {
+        list.erase(std::remove_if(list.begin() + static_cast<std::ptrdiff_t>(from), list.end(),
+                                  [](const auto& o) { return !o->alive(); }),
                    list.end());
     };
     // Parents are kept alive by the graveyard until this has run.
     for (SceneObject* p : parents_with_holes_) {
-        drop(p->children_);
+        drop_from(p->children_, 0);
         p->children_holes_ = false;
     }
     parents_with_holes_.clear();
-    if (roots_have_holes_) {
-        for (auto* list : {&roots_, &built_roots_, &templates_}) {
-            drop(*list);
-        }
-        roots_have_holes_ = false;
+    if (removed_roots_.empty()) {
+        return;
     }
+    // Objects that come and go (effects, shots) are the newest roots, at the end of the list: finding
+    // the first removed one by address from the back spares reading every root object.
+    std::sort(removed_roots_.begin(), removed_roots_.end());
+    size_t left = removed_roots_.size();
+    for (auto* list : {&roots_, &built_roots_, &templates_}) {
+        if (left == 0) {
+            break;
+        }
+        size_t from = list->size();
+        if (left * 8 >= list->size()) {
+            from = 0; // a large share goes: one pass reads them all anyway
+        } else {
+            size_t found = 0;
+            for (size_t i = list->size(); i-- > 0 && found < left;) {
+                if (std::binary_search(removed_roots_.begin(), removed_roots_.end(), (*list)[i].get())) {
+                    from = i;
+                    ++found;
+                }
+            }
+        }
+        if (from < list->size()) {
+            const size_t before = list->size();
+            drop_from(*list, from);
+            left -= std::min(left, before - list->size());
+        }
+    }
+    removed_roots_.clear();
 }
 
 void Engine::process_removals() {
@@ -582,7 +607,7 @@ void Engine::step(float real_dt) {
             fixed_accumulator_ = std::fmod(fixed_accumulator_, static_cast<double>(Time::kFixedDelta));
             break;
         }
-        compact(physics_list_, &Component::physics_slot_, physics_dirty_);
+        compact(physics_list_, &Component::physics_slot_, physics_hole_);
         const size_t n = physics_list_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = physics_list_[i];
@@ -596,7 +621,7 @@ void Engine::step(float real_dt) {
         }
     }
 
-    compact(frame_list_, &Component::frame_slot_, frame_dirty_);
+    compact(frame_list_, &Component::frame_slot_, frame_hole_);
     const size_t n = frame_list_.size();
     Component* const* list = frame_list_.data();
     for (size_t i = 0; i < n; ++i) {
@@ -614,7 +639,7 @@ void Engine::step(float real_dt) {
     run_invokes();
     run_routines();
 
-    compact(late_list_, &Component::late_slot_, late_dirty_);
+    compact(late_list_, &Component::late_slot_, late_hole_);
     const size_t nl = late_list_.size();
     for (size_t i = 0; i < nl; ++i) {
         Component* c = late_list_[i];
@@ -635,7 +660,7 @@ void Engine::run_first_frames() {
     for (int guard = 0; guard < 64 && !first_frame_list_.empty(); ++guard) {
         auto batch = std::move(first_frame_list_);
         first_frame_list_.clear();
-        first_frame_dirty_ = false;
+        first_frame_hole_ = kNoHole;
         for (Component* c : batch) {
             if (c) {
                 c->first_frame_slot_ = -1;

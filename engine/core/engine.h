@@ -243,8 +243,9 @@ private:
     void deactivate_component(Component& c);
     void on_tag_changed(SceneObject& obj, const std::string& old_tag);
     void list_add(std::vector<Component*>& list, int& slot, Component* c);
-    void list_remove(std::vector<Component*>& list, int& slot, bool& dirty);
-    void compact(std::vector<Component*>& list, int Component::*slot, bool& dirty);
+    void list_remove(std::vector<Component*>& list, int& slot, size_t& first_hole);
+    // Closes the holes from the first one on, keeping the order.
+    void compact(std::vector<Component*>& list, int Component::*slot, size_t& first_hole);
     void attach_root(std::shared_ptr<SceneObject> obj);
     void adopt(SceneObject& obj);
     void destroy_now(SceneObject* obj);
@@ -271,17 +272,20 @@ private:
     };
     std::unordered_map<std::string, TagList, TagHash, std::equal_to<>> tags_;
     std::vector<SceneObject*> parents_with_holes_;
-    bool roots_have_holes_ = false;
+    std::vector<SceneObject*> removed_roots_; // still in roots_, built_roots_ or templates_
     TransformWatcher* transform_watcher_ = nullptr;
 
     std::vector<Component*> frame_list_;
     std::vector<Component*> late_list_;
     std::vector<Component*> physics_list_;
     std::vector<Component*> first_frame_list_;
-    bool frame_dirty_ = false;
-    bool late_dirty_ = false;
-    bool physics_dirty_ = false;
-    bool first_frame_dirty_ = false;
+    // Where each list's first hole is (kNoHole for none): components that drop out soon after they
+    // join sit near the end, so closing the holes does not walk the whole list.
+    static constexpr size_t kNoHole = SIZE_MAX;
+    size_t frame_hole_ = kNoHole;
+    size_t late_hole_ = kNoHole;
+    size_t physics_hole_ = kNoHole;
+    size_t first_frame_hole_ = kNoHole;
     double fixed_accumulator_ = 0.0;
 
     uint64_t seq_ = 0;

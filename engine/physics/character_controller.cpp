@@ -94,7 +94,7 @@ MoveFlags CharacterController::move(const Vec3& delta) {
         probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(p)));
         btVector3 mn, mx;
         capsule.getAabb(probe.getWorldTransform(), mn, mx);
-        in.gather(mn, mx);
+        in.gather(mn, mx, PhysicsInternals::Trees::Solid);
         PenetrationCallback cb;
         cb.self = &probe;
         for (uint32_t slot : in.scratch) {

@@ -163,13 +163,14 @@ struct PhysicsInternals final : TransformWatcher {
     void read_fragments();
 
     // [Queries]
-    template <class F> void query_aabb(const btVector3& mn, const btVector3& mx, F&& fn) const;
+    enum class Trees { Solid, Trigger, Both };
+    template <class F> void query_aabb(const btVector3& mn, const btVector3& mx, Trees which, F&& fn) const;
     bool layer_ok(const Body& b, uint32_t mask, QueryTriggers triggers) const;
     SweepHit sweep(const btConvexShape& shape, const Vec3& from, const Vec3& to, const SceneObject* self,
                    float min_dot);
     // Collects the colliders whose bounds meet the box into `scratch`, in registration order, first
     // bringing any that moved since the last step up to date.
-    void gather(const btVector3& mn, const btVector3& mx);
+    void gather(const btVector3& mn, const btVector3& mx, Trees which);
 
     Engine& engine;
     btDefaultCollisionConfiguration config;
@@ -178,8 +179,12 @@ struct PhysicsInternals final : TransformWatcher {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world;
 
-    btDbvt tree; // every registered collider, whatever its kind
+    // Registered colliders, solid and trigger apart: the mover's sweeps never look at triggers, and
+    // a solid collider's pair tests look only at triggers.
+    btDbvt solid_tree;
+    btDbvt trigger_tree;
     mutable btAlignedObjectArray<const btDbvtNode*> stack;
+    btDbvt& tree_of(const Body& b) { return b.trigger ? trigger_tree : solid_tree; }
 
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<uint32_t> body_generations;
@@ -219,7 +224,8 @@ struct PhysicsInternals final : TransformWatcher {
     uint64_t simulated_steps = 0;
 };
 
-template <class F> void PhysicsInternals::query_aabb(const btVector3& mn, const btVector3& mx, F&& fn) const {
+template <class F>
+void PhysicsInternals::query_aabb(const btVector3& mn, const btVector3& mx, Trees which, F&& fn) const {
     struct Policy : btDbvt::ICollide {
         F* fn;
         void Process(const btDbvtNode* leaf) override { (*fn)(static_cast<uint32_t>(leaf->dataAsInt)); }
@@ -227,7 +233,12 @@ template <class F> void PhysicsInternals::query_aabb(const btVector3& mn, const 
     Policy policy;
     policy.fn = &fn;
     const btDbvtVolume volume = btDbvtVolume::FromMM(mn, mx);
-    tree.collideTVNoStackAlloc(tree.m_root, volume, stack, policy);
+    if (which != Trees::Trigger) {
+        solid_tree.collideTVNoStackAlloc(solid_tree.m_root, volume, stack, policy);
+    }
+    if (which != Trees::Solid) {
+        trigger_tree.collideTVNoStackAlloc(trigger_tree.m_root, volume, stack, policy);
+    }
 }
 
 } // namespace engine

@@ -63,9 +63,9 @@ bool PhysicsInternals::layer_ok(const Body& b, uint32_t mask, QueryTriggers trig
     return mask == kAllLayers || (layer_bit(b.object->layer()) & mask) != 0;
 }
 
-void PhysicsInternals::gather(const btVector3& mn, const btVector3& mx) {
+void PhysicsInternals::gather(const btVector3& mn, const btVector3& mx, Trees which) {
     scratch.clear();
-    query_aabb(mn, mx, [this](uint32_t slot) { scratch.push_back(slot); });
+    query_aabb(mn, mx, which, [this](uint32_t slot) { scratch.push_back(slot); });
     // Moved in place since the last step (turned, say): use where it is now. Its pairs are still
     // tested at the next step.
     for (uint32_t slot : scratch) {
@@ -95,7 +95,7 @@ SweepHit PhysicsInternals::sweep(const btConvexShape& shape, const Vec3& from, c
     SweepCallback cb;
     cb.direction = delta.normalized();
     cb.min_dot = min_dot;
-    gather(mn0, mx0);
+    gather(mn0, mx0, Trees::Solid);
     for (uint32_t slot : scratch) {
         const Body& body = *bodies[slot];
         if (body.trigger || owned_by(body.object, self)) {
@@ -122,7 +122,7 @@ size_t PhysicsWorld::raycast_all(const Vec3& origin, const Vec3& direction, floa
     const float len = glm::length(direction);
     const bool finite =
         std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z) && std::isfinite(len);
-    if (!finite || !(len > 1e-8f) || !(max_distance > 0.0f) || !in_->tree.m_root) {
+    if (!finite || !(len > 1e-8f) || !(max_distance > 0.0f)) {
         return 0;
     }
     const Vec3 dir = direction / len;
@@ -133,7 +133,12 @@ size_t PhysicsWorld::raycast_all(const Vec3& origin, const Vec3& direction, floa
     found.clear();
     RayPolicy policy;
     policy.out = &found;
-    btDbvt::rayTest(in_->tree.m_root, from, to, policy);
+    if (in_->solid_tree.m_root) {
+        btDbvt::rayTest(in_->solid_tree.m_root, from, to, policy);
+    }
+    if (triggers == QueryTriggers::Include && in_->trigger_tree.m_root) {
+        btDbvt::rayTest(in_->trigger_tree.m_root, from, to, policy);
+    }
     for (uint32_t slot : found) {
         in_->resync(slot);
     }
@@ -189,7 +194,9 @@ size_t PhysicsWorld::overlap_sphere(const Vec3& center, float radius, std::vecto
     in.query_sphere.setUnscaledRadius(radius);
     in.query_object.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(center)));
     const btVector3 r(radius, radius, radius);
-    in.gather(to_bt(center) - r, to_bt(center) + r);
+    in.gather(to_bt(center) - r, to_bt(center) + r,
+              triggers == QueryTriggers::Include ? PhysicsInternals::Trees::Both
+                                                 : PhysicsInternals::Trees::Solid);
     const std::vector<uint32_t> found = in.scratch;
     struct Hit : btCollisionWorld::ContactResultCallback {
         bool overlap = false;

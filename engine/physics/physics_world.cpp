@@ -175,7 +175,7 @@ void PhysicsInternals::register_collider(Collider& c) {
     const btTransform t = body_transform(b);
     b.co.setWorldTransform(t);
     b.co.getCollisionShape()->getAabb(t, b.aabb_min, b.aabb_max);
-    b.leaf = tree.insert(btDbvtVolume::FromMM(b.aabb_min, b.aabb_max), nullptr);
+    b.leaf = tree_of(b).insert(btDbvtVolume::FromMM(b.aabb_min, b.aabb_max), nullptr);
     b.leaf->dataAsInt = static_cast<int>(slot);
     if (!b.trigger) {
         world.addCollisionObject(&b.co, kGroupFixed, kGroupBody | kGroupFragment);
@@ -207,7 +207,7 @@ void PhysicsInternals::unregister_collider(Collider& c) {
     if (b.in_sim) {
         world.removeCollisionObject(&b.co);
     }
-    tree.remove(b.leaf);
+    tree_of(b).remove(b.leaf);
     // Out of the object's chain of bodies.
     if (b.object->watch_slot() == slot) {
         b.object->set_watch_slot(b.next_on_object);
@@ -321,7 +321,7 @@ void PhysicsInternals::apply_transform(Body& b) {
     b.co.setWorldTransform(t);
     b.co.getCollisionShape()->getAabb(t, b.aabb_min, b.aabb_max);
     btDbvtVolume volume = btDbvtVolume::FromMM(b.aabb_min, b.aabb_max);
-    tree.update(b.leaf, volume, kTreeMargin);
+    tree_of(b).update(b.leaf, volume, kTreeMargin);
     if (b.in_sim) {
         world.updateSingleAabb(&b.co);
     }
@@ -376,7 +376,8 @@ void PhysicsInternals::fixed_step(float dt) {
     }
     test_pairs();
     dispatch_events();
-    tree.optimizeIncremental(1);
+    solid_tree.optimizeIncremental(1);
+    trigger_tree.optimizeIncremental(1);
 }
 
 void PhysicsInternals::transform_changed(SceneObject& obj) {
@@ -427,7 +428,9 @@ void PhysicsInternals::test_body(uint32_t x) {
     Body& X = *bodies[x];
     const uint32_t my_stamp = ++stamp;
     candidates.clear();
-    query_aabb(X.aabb_min, X.aabb_max, [this](uint32_t y) { candidates.push_back(y); });
+    // Only pairs with a trigger in them are followed.
+    query_aabb(X.aabb_min, X.aabb_max, X.trigger ? Trees::Both : Trees::Trigger,
+               [this](uint32_t y) { candidates.push_back(y); });
     for (uint32_t y : candidates) {
         if (y == x) {
             continue;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using core_tests::journal;
 using core_tests::Recorder;
 using engine::Ref;
@@ -202,6 +204,81 @@ TEST_F(Lifecycle, EulerAnglesRoundTripInTheEditorOrder) {
             EXPECT_NEAR(back[i], c[i], 1e-2f)
                 << "axis " << i << " of (" << c.x << "," << c.y << "," << c.z << ")";
         }
+    }
+}
+
+// Every-frame calls keep the order components joined in, however components drop out and come back:
+// at the front, in the middle, at the end, several in one frame.
+TEST_F(Lifecycle, EveryFrameCallsKeepTheirOrderAsComponentsComeAndGo) {
+    std::vector<Ref<SceneObject>> objs;
+    auto add = [&](const std::string& label) {
+        SceneObject* o = world.object(label);
+        auto* r = o->add_component<Recorder>();
+        r->label = label;
+        r->log_frames = true;
+        objs.push_back(o);
+        return o;
+    };
+    for (const char* l : {"a", "b", "c", "d", "e", "f"}) {
+        add(l);
+    }
+    auto by_label = [&](const std::string& label) {
+        for (const Ref<SceneObject>& o : objs) {
+            if (o && o->name() == label) {
+                return o.get();
+            }
+        }
+        return static_cast<SceneObject*>(nullptr);
+    };
+    world.step();
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        std::vector<std::string> frames;
+    };
+    const Case cases[] = {
+        {"the last two switched off",
+         [&] {
+             by_label("e")->set_active(false);
+             by_label("f")->set_active(false);
+         },
+         {"a", "b", "c", "d"}},
+        {"the first removed, one joins",
+         [&] {
+             world->remove(by_label("a"));
+             add("g");
+         },
+         {"b", "c", "d", "g"}},
+        {"one back on goes to the end", [&] { by_label("e")->set_active(true); }, {"b", "c", "d", "g", "e"}},
+        {"middle and end off, one joins",
+         [&] {
+             by_label("c")->set_active(false);
+             by_label("e")->set_active(false);
+             add("h");
+         },
+         {"b", "d", "g", "h"}},
+        {"a component switched off",
+         [&] { by_label("d")->get_component<Recorder>()->set_enabled(false); },
+         {"b", "g", "h"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        // Removal happens at the end of the frame the call is made in; count the frame after it.
+        world.step();
+        journal().clear();
+        world.step();
+        std::vector<std::string> want;
+        for (const std::string& l : c.frames) {
+            want.push_back(l + ":frame");
+        }
+        std::vector<std::string> got;
+        for (const std::string& j : journal()) {
+            if (j.ends_with(":frame")) {
+                got.push_back(j);
+            }
+        }
+        EXPECT_EQ(got, want);
     }
 }
 

@@ -170,4 +170,75 @@ TEST(Scenes, RemovingManyKeepsTheOrderOfWhatStays) {
     EXPECT_EQ(names(world->find_with_tag("Piece")), want);
 }
 
+// A few removals among many roots (the usual frame: an effect or a shot goes) leave the rest in order,
+// wherever in the list the removed ones were, in one frame or over several.
+TEST(Scenes, RemovingAFewRootsKeepsTheOrderOfWhatStays) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> removed_per_frame;
+    };
+    const Case cases[] = {
+        {"the newest", {{39}}},
+        {"the oldest", {{0}}},
+        {"first, middle and last together", {{0, 20, 39}}},
+        {"the two newest, then one from the middle", {{38, 39}, {17}}},
+        {"out of order in one frame", {{25, 3, 31}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld world;
+        SceneObject* pattern = world->create_template("Pattern");
+        std::vector<SceneObject*> roots;
+        for (int i = 0; i < 40; ++i) {
+            roots.push_back(world.object("R" + std::to_string(i)));
+        }
+        std::vector<bool> gone(40, false);
+        for (const auto& frame : c.removed_per_frame) {
+            for (int i : frame) {
+                world->remove(roots[static_cast<size_t>(i)]);
+                gone[static_cast<size_t>(i)] = true;
+            }
+            world.step();
+            std::vector<std::string> want;
+            for (int i = 0; i < 40; ++i) {
+                if (!gone[static_cast<size_t>(i)]) {
+                    want.push_back("R" + std::to_string(i));
+                }
+            }
+            std::vector<std::string> got;
+            for (const auto& r : world->roots()) {
+                got.push_back(r->name());
+            }
+            EXPECT_EQ(got, want);
+        }
+        // The template is untouched by removals among the roots, and one made and removed goes too.
+        SceneObject* copy = world->instantiate(pattern);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(world->roots().back().get(), copy);
+        world->remove(copy);
+        world.step();
+        EXPECT_NE(world->roots().back()->name(), "Pattern");
+        EXPECT_NE(world->instantiate(pattern), nullptr);
+    }
+}
+
+// Removing a template and roots in one frame takes each from its own list.
+TEST(Scenes, RemovingATemplateWithRootsTakesBothAway) {
+    TestWorld world;
+    SceneObject* pattern = world->create_template("Pattern");
+    const Ref<SceneObject> pattern_ref(pattern);
+    std::vector<SceneObject*> roots;
+    for (int i = 0; i < 40; ++i) {
+        roots.push_back(world.object("R" + std::to_string(i)));
+    }
+    world->remove(roots[39]);
+    world->remove(pattern);
+    world->remove(roots[5]);
+    world.step();
+    ASSERT_EQ(world->roots().size(), 38u);
+    EXPECT_EQ(world->roots()[5]->name(), "R6");
+    EXPECT_EQ(world->roots().back()->name(), "R38");
+    EXPECT_FALSE(pattern_ref);
+}
+
 } // namespace

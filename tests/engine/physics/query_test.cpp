@@ -1,6 +1,8 @@
 // Ray casts and sphere overlaps: what they hit, in which order, and what they skip.
 #include "physics_fixture.h"
 
+#include <algorithm>
+
 using engine::Collider;
 using engine::QueryTriggers;
 using engine::RaycastHit;
@@ -123,6 +125,54 @@ TEST_F(QueryTest, QueriesSeeMovesMadeSinceTheStep) {
     physics().sync_transforms();
     ASSERT_TRUE(physics().raycast(Vec3(0.0f), Vec3(1, 0, 0), 100.0f, hit));
     EXPECT_EQ(hit.collider->object(), post);
+}
+
+// Turned into a trigger and back, a collider is seen by each query as what it is now, and the solid
+// sitting inside it starts and stops being reported.
+TEST_F(QueryTest, AColliderMadeATriggerAndBackIsSeenAsWhatItIsNow) {
+    SceneObject* gate = box("Gate", Vec3(20.0f, 0.0f, 0.0f), Vec3(2.0f), false);
+    SceneObject* visitor = sphere("Visitor", Vec3(20.0f, 0.0f, 0.0f), 0.3f, false, false);
+    auto* gate_collider = gate->get_component<engine::BoxCollider>();
+    auto nearest_solid = [&] {
+        RaycastHit hit;
+        EXPECT_TRUE(physics().raycast(Vec3(15.0f, 0.0f, 0.0f), Vec3(1, 0, 0), 100.0f, hit));
+        return hit.collider ? hit.collider->object() : nullptr;
+    };
+    auto overlapping = [&](QueryTriggers triggers) {
+        std::vector<Collider*> found;
+        physics().overlap_sphere(Vec3(20.0f, 0.0f, 0.0f), 0.5f, found, engine::kAllLayers, triggers);
+        std::vector<SceneObject*> objs;
+        for (Collider* c : found) {
+            objs.push_back(c->object());
+        }
+        std::sort(objs.begin(), objs.end());
+        return objs;
+    };
+    auto both = std::vector<SceneObject*>{gate, visitor};
+    std::sort(both.begin(), both.end());
+
+    physics_steps(2);
+    EXPECT_TRUE(physics_tests::journal().empty());
+    EXPECT_EQ(nearest_solid(), gate);
+    EXPECT_EQ(overlapping(QueryTriggers::Ignore), both);
+
+    gate_collider->set_trigger(true);
+    physics_steps();
+    EXPECT_EQ(physics_tests::journal(), std::vector<std::string>{"Gate+Visitor"});
+    EXPECT_EQ(nearest_solid(), visitor);
+    EXPECT_EQ(overlapping(QueryTriggers::Ignore), std::vector<SceneObject*>{visitor});
+    EXPECT_EQ(overlapping(QueryTriggers::Include), both);
+    RaycastHit hit;
+    ASSERT_TRUE(physics().raycast(Vec3(15.0f, 0.0f, 0.0f), Vec3(1, 0, 0), 100.0f, hit, engine::kAllLayers,
+                                  QueryTriggers::Include));
+    EXPECT_EQ(hit.collider->object(), gate);
+
+    gate_collider->set_trigger(false);
+    physics_steps(2);
+    EXPECT_EQ(physics_tests::journal(), std::vector<std::string>{"Gate+Visitor"})
+        << "a solid again: the overlap ends without a word";
+    EXPECT_EQ(nearest_solid(), gate);
+    EXPECT_EQ(overlapping(QueryTriggers::Ignore), both);
 }
 
 } // namespace
