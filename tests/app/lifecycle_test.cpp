@@ -151,9 +151,21 @@ TEST_F(UnfocusedAutoplay, ResumesTheLevelThatLosingFocusPaused) {
     ASSERT_TRUE(world->load_scene_now("Gameplay", &error)) << error;
     auto* gm = game::GameManager::instance.get();
     ASSERT_NE(gm, nullptr);
-    ASSERT_TRUE(world.step_until([&] { return gm->PlayControl && gm->PlayControl->active_in_scene(); }, 900));
+    auto playing = [&] { return gm->PlayControl && gm->PlayControl->active_in_scene(); };
+    // During the intro, then in play: each time the pause panel the focus loss brought goes away again.
+    world.advance(2.0);
+    ASSERT_FALSE(playing()) << "still in the intro";
     lose_focus();
     ASSERT_TRUE(gm->PausePanel->active_in_scene()) << "the player's default pauses on focus loss";
+    ASSERT_TRUE(world.step_until(playing, 900)) << "the intro did not go on";
+    EXPECT_FALSE(gm->PausePanel->active_in_scene());
+    SDL_Event back{};
+    back.type = SDL_WINDOWEVENT;
+    back.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    ASSERT_EQ(SDL_PushEvent(&back), 1) << SDL_GetError();
+    world.step();
+    lose_focus();
+    ASSERT_TRUE(gm->PausePanel->active_in_scene());
     world.advance(2.0);
     EXPECT_FALSE(gm->PausePanel->active_in_scene());
     EXPECT_GT(world->time_scale(), 0.5f);
