@@ -20,10 +20,11 @@ TEST_P(WindowSize, TheScriptedPlayerGoesFromConsentIntoTheLevel) {
     const std::string size = GetParam();
     const std::string data = window_run::fast_data_dir("size_" + size);
     const std::string shot = data + "/last.png";
-    // 30 s of game time at 15 frames a second: consent, the menu, the interstitial, the intro and the
-    // first moments of play, where the level's controls are up and laid out for this size.
+    // 60 s at 15 frames a second: consent, the menu, the interstitial, the intro and the first moments
+    // of play, where the level's controls are up and laid out for this size. The way in takes about 300
+    // frames, and on a heavily loaded machine it has taken a hundred more: the rest is room for that.
     hardening::RunResult r = run({"--autoplay", "--seed", "5", "-s", size, "--frame-time", "1/15", "--frames",
-                                  "450", "--screenshot", shot, "--data-dir", data},
+                                  "900", "--screenshot", shot, "--data-dir", data},
                                  600);
     EXPECT_EQ(window_run::count_lines(r.out, "autoplay: consent accepted"), 1) << r.out << r.err;
     EXPECT_EQ(window_run::count_lines(r.out, "autoplay: intro over, playing"), 1)
