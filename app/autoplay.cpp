@@ -213,6 +213,7 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
     }
 
     if (engine.scene_name() != scene_) {
+        const bool left_prompt = scene_ == game::kSplashScene;
         scene_ = engine.scene_name();
         phase_start_ = engine.time().game_time;
         for (auto& z : zones_) {
@@ -221,6 +222,11 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
         stomp_button_ = nullptr;
         zavel_button_ = nullptr;
         if (scene_ == game::kMainMenuScene) {
+            // Said once the prompt has gone, not when it was tapped: a tap can be lost.
+            if (left_prompt && !consent_reported_) {
+                milestone("consent accepted");
+                consent_reported_ = true;
+            }
             phase_ = Phase::Menu;
         } else if (scene_ == game::kGameplayScene) {
             phase_ = Phase::Intro;
@@ -232,10 +238,6 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
     case Phase::Consent:
         // One press each: the scene changes a moment later, and a second press would queue another load.
         if (tap_button(engine, input, "AcceptConsent")) {
-            if (!consent_reported_) {
-                milestone("consent accepted");
-                consent_reported_ = true;
-            }
             phase_ = Phase::ConsentGiven;
             retry_at_ = now_ + kRetryAfter;
         }
@@ -243,6 +245,7 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
     case Phase::ConsentGiven:
         // An ad that came up between press and release took the tap: the prompt is still there.
         if (now_ >= retry_at_) {
+            milestone("the prompt is still up; tapping accept again");
             phase_ = Phase::Consent;
         }
         return;
@@ -258,6 +261,7 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
         return;
     case Phase::PlayPressed:
         if (now_ >= retry_at_) {
+            milestone("still in the menu; tapping play again");
             phase_ = Phase::Menu;
         }
         return;
@@ -283,6 +287,15 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
         milestone("level complete");
         return;
     }
+    // Paused behind the player's back (the window lost focus): resume, as a player coming back does.
+    if (active(gm->PausePanel)) {
+        if (tap_button(engine, input, "GameResume") && !resume_reported_) {
+            milestone("the level was paused; resuming");
+            resume_reported_ = true;
+        }
+        return;
+    }
+    resume_reported_ = false;
     if (active(gm->FailPanel)) {
         if (!died_) {
             died_ = true;

@@ -58,6 +58,7 @@ private:
     double retry_at_ = 0.0;
     bool consent_reported_ = false;
     bool play_reported_ = false;
+    bool resume_reported_ = false;
     int current_base_ = 0; // 0..2
     int healed_ = 0;
     int revives_ = 0;

@@ -28,7 +28,7 @@ namespace {
 
 // Longer frames are hitches (a debugger, a dragged window): game time skips them instead of jumping.
 // Up to this the game keeps real time, down to 4 fps, with fixed steps catching up.
-constexpr float kMaxFrameTime = 0.25f;
+constexpr float kMaxFrameTime = engine::Time::kMaxFrameDelta;
 
 class WindowBackend final : public Backend {
 public:

@@ -16,8 +16,13 @@ namespace {
 // Game time is a sum of frame times; this absorbs the rounding of that sum so a wait of 0.7 s at
 // 60 frames per second ends on frame 42, not 43.
 constexpr double kTimeEpsilon = 1e-7;
-// More fixed steps than this in one frame are dropped, so a long stall cannot snowball.
-constexpr int kMaxFixedStepsPerFrame = 8;
+constexpr int steps_to_cover(float frame, float step) {
+    const int n = static_cast<int>(frame / step);
+    return static_cast<float>(n) * step < frame ? n + 1 : n;
+}
+// More fixed steps than this in one frame are dropped, so a long stall cannot snowball; the longest
+// frame the game keeps real time through gets all of its steps.
+constexpr int kMaxFixedStepsPerFrame = steps_to_cover(Time::kMaxFrameDelta, Time::kFixedDelta);
 
 constexpr size_t kPrefetchAhead = 16;
 // The first two cache lines of a component: its vtable pointer, the engine's flags and, in a small

@@ -136,6 +136,7 @@ void Input::set_pointer(int id, Vec2 position, bool down) {
         if (p.id == id) {
             if (p.down != down) {
                 changes_.push_back({id, position, down});
+                p.cancelled = false;
             }
             p.position = position;
             p.down = down;
@@ -171,7 +172,9 @@ void Input::clear() {
     stick_ = Vec2(0.0f);
     for (auto& p : pointers_) {
         if (p.down) {
-            changes_.push_back({p.id, p.position, false});
+            changes_.push_back({p.id, p.position, false, true});
+            // Also where it ended up, for a frame that begins after the focus went.
+            p.cancelled = true;
         }
         p.down = false;
     }

@@ -24,6 +24,8 @@ public:
         int id = 0;
         Vec2 position{0.0f}; // screen pixels, origin top-left
         bool down = false;
+        // A release that only lets go (focus was lost): it ends a press without clicking.
+        bool cancelled = false;
     };
 
     // Held now.
@@ -84,7 +86,7 @@ public:
     void remove_pointer(int id);
     // Moves the smoothed axes toward their targets; called once a frame with the real frame time.
     void update_axes(float dt);
-    // Releases every key and pointer (focus lost).
+    // Releases every key and pointer (focus lost); the pointers' releases are cancelled ones.
     void clear();
 
 private:

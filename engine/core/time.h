@@ -7,6 +7,9 @@ namespace engine {
 
 struct Time {
     static constexpr float kFixedDelta = 0.02f;
+    // The longest frame the game keeps real time through (4 fps); a longer one is a hitch, and the
+    // window steps it by this much instead.
+    static constexpr float kMaxFrameDelta = 0.25f;
 
     // Scaled frame time (real frame time x time scale).
     float delta = 0.0f;

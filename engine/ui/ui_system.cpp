@@ -336,8 +336,6 @@ void UiSystem::on_input() {
                                    }),
                     pointers_.end());
 
-    // Losing focus lets go of every input pointer; what was held is not clicked on the way out.
-    bool focused = engine_.focused();
     // This frame's presses and releases in order, then where each pointer ended up: a press and its
     // release inside one frame make a click.
     std::vector<Input::Pointer> now(input.begin(), input.end());
@@ -360,7 +358,9 @@ void UiSystem::on_input() {
         } else if (p.down) {
             move(s, pos);
         } else {
-            release(s, pos, focused);
+            // Losing focus lets go of what was held without clicking it; presses and releases that come
+            // after are clicks again, focused or not (a scripted player, a click-through window).
+            release(s, pos, !p.cancelled);
         }
     }
     // A pointer that vanished while down (a touch lifted without an up frame) is released where it was.
@@ -372,7 +372,7 @@ void UiSystem::on_input() {
         }
     }
     for (PointerState* s : gone) {
-        release(*s, s->position, focused);
+        release(*s, s->position, true);
     }
     update_hover();
 }

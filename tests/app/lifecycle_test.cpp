@@ -1,5 +1,7 @@
 // The phone's lifecycle through the real window: going to the background mid-level pauses it and saves
-// the store, as the desktop's focus loss does; the player's setting can keep it running.
+// the store, as the desktop's focus loss does; the player's setting can keep it running. And the
+// scripted player keeps playing in a window that lost the focus.
+#include "app/autoplay.h"
 #include "app/game_hooks.h"
 #include "engine/core/prefs.h"
 #include "engine/scene_io/scene_io.h"
@@ -84,6 +86,90 @@ TEST_F(Lifecycle, WithPauseOnFocusLossOffTheLevelRunsOn) {
     engine::PreferenceStore stored(prefs_path);
     stored.load();
     EXPECT_EQ(stored.get_int("PauseOnFocusLoss", -1), 0) << "saved all the same";
+}
+
+// The scripted player in a window that another window took the focus from, as on a display shared with
+// other tests: every tap it makes after that must still land.
+class UnfocusedAutoplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::sdl::WindowOptions o;
+        o.hidden = true;
+        o.width = 640;
+        o.height = 360;
+        o.vsync = false;
+        std::string error;
+        if (!window.open(o, error)) {
+            GTEST_SKIP() << "no display can be opened (" << error
+                         << "); scripts/test runs these under xvfb-run";
+        }
+        prefs_path = ::testing::TempDir() + "bb_unfocused_prefs_" + std::to_string(::getpid()) + ".json";
+        std::remove(prefs_path.c_str());
+        world->prefs().set_path(prefs_path);
+        app::install_game(world.engine(), app::Options{});
+        auto& files = world->system<engine::SceneFiles>();
+        files.set_asset_root(BB_ASSETS_DIR);
+        files.register_scenes();
+        world->system<engine::UiSystem>().set_screen_size({640.0f, 360.0f});
+        autoplay.verbose = false;
+        // The executable's order: the window's events, then the scripted player, then the desktop keys.
+        world->set_input_source([this](engine::Input& input, float) {
+            window.pump_events(world.engine());
+            autoplay.drive(world.engine(), input);
+            app::handle_desktop_keys(world.engine());
+        });
+    }
+    void TearDown() override { std::remove(prefs_path.c_str()); }
+
+    void lose_focus() {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        world.step();
+        ASSERT_FALSE(world->focused());
+    }
+
+    testing_support::TestWorld world{15.0f};
+    engine::sdl::Window window;
+    app::Autoplay autoplay{false};
+    std::string prefs_path;
+};
+
+TEST_F(UnfocusedAutoplay, AcceptsTheConsentPrompt) {
+    std::string error;
+    ASSERT_TRUE(world->load_scene_now("Splash", error)) << error;
+    lose_focus();
+    // Well before the scripted player would try a lost tap again (8 s at 15 frames a second).
+    EXPECT_TRUE(world.step_until([&] { return world->scene_name() != "Splash"; }, 120))
+        << "still on the consent prompt";
+    EXPECT_FALSE(world->focused());
+}
+
+TEST_F(UnfocusedAutoplay, ResumesTheLevelThatLosingFocusPaused) {
+    std::string error;
+    ASSERT_TRUE(world->load_scene_now("Gameplay", error)) << error;
+    auto* gm = game::GameManager::instance.get();
+    ASSERT_NE(gm, nullptr);
+    auto playing = [&] { return gm->PlayControl && gm->PlayControl->active_in_scene(); };
+    // During the intro, then in play: each time the pause panel the focus loss brought goes away again.
+    world.advance(2.0);
+    ASSERT_FALSE(playing()) << "still in the intro";
+    lose_focus();
+    ASSERT_TRUE(gm->PausePanel->active_in_scene()) << "the player's default pauses on focus loss";
+    ASSERT_TRUE(world.step_until(playing, 900)) << "the intro did not go on";
+    EXPECT_FALSE(gm->PausePanel->active_in_scene());
+    SDL_Event back{};
+    back.type = SDL_WINDOWEVENT;
+    back.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    ASSERT_EQ(SDL_PushEvent(&back), 1) << SDL_GetError();
+    world.step();
+    lose_focus();
+    ASSERT_TRUE(gm->PausePanel->active_in_scene());
+    world.advance(2.0);
+    EXPECT_FALSE(gm->PausePanel->active_in_scene());
+    EXPECT_GT(world->time_scale(), 0.5f);
+    EXPECT_EQ(autoplay.outcome(), app::Autoplay::Outcome::Running);
 }
 
 } // namespace

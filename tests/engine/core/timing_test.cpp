@@ -201,4 +201,17 @@ TEST(Timing, FixedStepsFollowScaledTime) {
     EXPECT_EQ(s->steps - base, 75);
 }
 
+// Down to 4 fps the physics keeps up with game time: every frame of up to the longest one the game
+// steps by runs all its fixed steps.
+TEST(Timing, FixedStepsKeepUpWithGameTimeDownToTheLongestFrame) {
+    for (float dt : {0.1f, 1.0f / 6.0f, 0.2f, engine::Time::kMaxFrameDelta}) {
+        TestWorld world;
+        world->step(dt);
+        for (int i = 0; i < 40; ++i) {
+            world->step(dt);
+        }
+        EXPECT_NEAR(world->time().fixed_time, world->time().game_time, engine::Time::kFixedDelta) << dt;
+    }
+}
+
 } // namespace

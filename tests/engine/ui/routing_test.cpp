@@ -241,6 +241,35 @@ TEST_F(UiWorld, LosingFocusLetsGoOfInputPointersWithoutAClick) {
     EXPECT_FALSE(ui().pointer_on_ui(0));
 }
 
+// Only the press held when focus went is dropped: a window that stays unfocused (another window opened
+// over it) still takes clicks, in separate frames and inside one, and after focus comes back.
+TEST_F(UiWorld, ClicksAfterFocusWasLostStillClick) {
+    auto* probe = probe_on(panel("P", nullptr, {0, 0}, {100, 100}), pe::kClick);
+    world->set_focus(false);
+    world.step();
+    world->input().set_pointer(0, {50, 550}, true);
+    world.step();
+    world->input().set_pointer(0, {50, 550}, false);
+    world.step();
+    EXPECT_EQ(probe->seen, (Seen{"click"})) << "across frames";
+    world->set_input_source([&](engine::Input& in, float) {
+        in.set_pointer(0, {50, 550}, true);
+        in.set_pointer(0, {50, 550}, false);
+    });
+    world.step();
+    world->set_input_source({});
+    EXPECT_EQ(probe->seen, (Seen{"click", "click"})) << "inside one frame";
+    // Pressed while unfocused, then focus comes and goes before the release: that one is let go.
+    world->input().set_pointer(0, {50, 550}, true);
+    world.step();
+    world->set_focus(true);
+    world->set_focus(false);
+    world.step();
+    world->input().set_pointer(0, {50, 550}, false);
+    world.step();
+    EXPECT_EQ(probe->seen, (Seen{"click", "click"}));
+}
+
 TEST_F(UiWorld, HandlerSwitchedOffMidDragGetsNothingMore) {
     auto* obj = panel("P", nullptr, {0, 0}, {100, 100});
     auto* probe = probe_on(obj);
