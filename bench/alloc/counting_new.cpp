@@ -24,22 +24,26 @@ struct Report {
     }
 } g_report;
 
-// BB_ALLOC_TRACE=N: the call stacks of 100 allocations after the first N go to stderr, to find who
-// allocates in a steady frame.
+// BB_ALLOC_TRACE=N: the call stacks of the allocations after the first N (100, or BB_ALLOC_TRACE_COUNT)
+// go to stderr, to find who allocates in a steady frame.
 const long g_trace_from = [] {
     const char* v = std::getenv("BB_ALLOC_TRACE");
     return v ? std::atol(v) : -1L;
+}();
+const long g_trace_count = [] {
+    const char* v = std::getenv("BB_ALLOC_TRACE_COUNT");
+    return v ? std::atol(v) : 100L;
 }();
 thread_local bool g_in_trace = false;
 
 void trace(unsigned long n) {
     if (g_trace_from < 0 || g_in_trace || n < static_cast<unsigned long>(g_trace_from) ||
-        n >= static_cast<unsigned long>(g_trace_from) + 100) {
+        n >= static_cast<unsigned long>(g_trace_from + g_trace_count)) {
         return;
     }
     g_in_trace = true;
-    void* frames[12];
-    const int depth = backtrace(frames, 12);
+    void* frames[16];
+    const int depth = backtrace(frames, 16);
     const char sep[] = "--\n";
     (void)!write(2, sep, sizeof sep - 1);
     backtrace_symbols_fd(frames + 2, depth - 2, 2);
@@ -55,7 +59,7 @@ void* counted(std::size_t n) {
 }
 
 void* counted_aligned(std::size_t n, std::align_val_t a) {
-    g_count.fetch_add(1, std::memory_order_relaxed);
+    trace(g_count.fetch_add(1, std::memory_order_relaxed));
     const std::size_t align = static_cast<std::size_t>(a);
     if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) {
         return p;

@@ -22,6 +22,11 @@ namespace engine::gfx {
 std::vector<uint32_t> decode_utf8(std::string_view s) {
     std::vector<uint32_t> out;
     out.reserve(s.size());
+    decode_utf8_into(s, out);
+    return out;
+}
+
+void decode_utf8_into(std::string_view s, std::vector<uint32_t>& out) {
     size_t i = 0;
     while (i < s.size()) {
         auto b = static_cast<unsigned char>(s[i]);
@@ -46,7 +51,6 @@ std::vector<uint32_t> decode_utf8(std::string_view s) {
             ++i;
         }
     }
-    return out;
 }
 
 struct Font::Impl {
@@ -171,28 +175,37 @@ float Font::kerning(const Glyph& left, const Glyph& right) {
 
 namespace {
 
-std::vector<uint32_t> layout_code_points(std::string_view text) {
-    std::vector<uint32_t> cps = decode_utf8(text);
+void layout_code_points(std::string_view text, std::vector<uint32_t>& cps) {
+    cps.clear();
+    decode_utf8_into(text, cps);
     for (uint32_t& c : cps) {
         if (c == '\t') {
             c = ' ';
         }
     }
     std::erase(cps, static_cast<uint32_t>('\r'));
-    return cps;
 }
 
 } // namespace
 
 void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, Vec2 rect_max, int align_x,
                  int align_y, std::vector<GlyphQuad>& out, std::string_view measure_as) {
+    TextLayoutScratch scratch;
+    layout_text_with(scratch, font, text, size, rect_min, rect_max, align_x, align_y, out, measure_as);
+}
+
+void layout_text_with(TextLayoutScratch& scratch, Font& font, std::string_view text, float size,
+                      Vec2 rect_min, Vec2 rect_max, int align_x, int align_y, std::vector<GlyphQuad>& out,
+                      std::string_view measure_as) {
     if (!font.loaded() || !(size > 0.0f) || text.empty()) {
         return;
     }
-    const std::vector<uint32_t> shown = layout_code_points(text);
-    std::vector<uint32_t> measured;
+    std::vector<uint32_t>& shown = scratch.shown;
+    std::vector<uint32_t>& measured = scratch.measured;
+    layout_code_points(text, shown);
+    measured.clear();
     if (!measure_as.empty()) {
-        measured = layout_code_points(measure_as);
+        layout_code_points(measure_as, measured);
         const bool same_breaks =
             measured.size() == shown.size() &&
             std::equal(shown.begin(), shown.end(), measured.begin(),
@@ -206,10 +219,13 @@ void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, V
     const float max_width = rect_max.x - rect_min.x;
 
     // pen[i]: the pen position before code point i within its paragraph, kerning included.
-    std::vector<float> pen(cps.size() + 1, 0.0f);
+    std::vector<float>& pen = scratch.pen;
+    pen.assign(cps.size() + 1, 0.0f);
     // start[i]: where glyph i is drawn, after its kerning with the one before.
-    std::vector<float> start(cps.size(), 0.0f);
-    std::vector<const Font::Glyph*> glyphs(cps.size(), nullptr);
+    std::vector<float>& start = scratch.start;
+    start.assign(cps.size(), 0.0f);
+    std::vector<const Font::Glyph*>& glyphs = scratch.glyphs;
+    glyphs.assign(cps.size(), nullptr);
     const Font::Glyph* prev = nullptr;
     for (size_t i = 0; i < cps.size(); ++i) {
         if (cps[i] == '\n') {
@@ -225,13 +241,9 @@ void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, V
     }
     auto width = [&](size_t b, size_t e) { return e > b ? pen[e] - pen[b] : 0.0f; };
 
-    struct Line {
-        size_t begin;
-        size_t end;
-        // End of the last word: the width the line may shrink back to.
-        size_t words_end;
-    };
-    std::vector<Line> lines;
+    using Line = TextLayoutScratch::Line;
+    std::vector<Line>& lines = scratch.lines;
+    lines.clear();
     size_t p = 0;
     while (p <= cps.size()) {
         size_t pe = p;

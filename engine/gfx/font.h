@@ -15,6 +15,8 @@ namespace engine::gfx {
 
 // Decodes UTF-8; a malformed sequence becomes U+FFFD and decoding goes on with the next byte.
 std::vector<uint32_t> decode_utf8(std::string_view text);
+// The same, appended to `out`.
+void decode_utf8_into(std::string_view text, std::vector<uint32_t>& out);
 
 class Font {
 public:
@@ -88,6 +90,23 @@ struct GlyphQuad {
     Vec2 uv_max{0.0f};
 };
 
+// The working lists of layout_text, kept by a caller that lays out every frame so that laying out
+// allocates nothing once they have grown to the longest text.
+struct TextLayoutScratch {
+    struct Line {
+        size_t begin = 0;
+        size_t end = 0;
+        // End of the last word: the width the line may shrink back to.
+        size_t words_end = 0;
+    };
+    std::vector<uint32_t> shown;
+    std::vector<uint32_t> measured;
+    std::vector<float> pen;
+    std::vector<float> start;
+    std::vector<const Font::Glyph*> glyphs;
+    std::vector<Line> lines;
+};
+
 // Lays out a string in the rectangle [rect_min, rect_max] at `size` pixels: lines break at '\n'
 // and wrap at spaces to fit the width (a word longer than the width keeps its own line); each
 // line is aligned by align_x (-1 left, 0 centre, 1 right), the block by align_y (-1 top, 0 middle,
@@ -96,5 +115,9 @@ struct GlyphQuad {
 // each glyph of `text` takes its counterpart's place. Glyphs are appended to `out`.
 void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, Vec2 rect_max, int align_x,
                  int align_y, std::vector<GlyphQuad>& out, std::string_view measure_as = {});
+// The same with the caller's working lists.
+void layout_text_with(TextLayoutScratch& scratch, Font& font, std::string_view text, float size,
+                      Vec2 rect_min, Vec2 rect_max, int align_x, int align_y, std::vector<GlyphQuad>& out,
+                      std::string_view measure_as = {});
 
 } // namespace engine::gfx
