@@ -88,6 +88,7 @@ bool Font::load(const std::string& path, std::string& error) {
     shelf_x_ = shelf_y_ = shelf_h_ = 0;
     full_ = false;
     ++revision_;
+    ++generation_;
     loaded_ = true;
     return true;
 }

@@ -60,6 +60,9 @@ public:
     // Single-channel atlas, kAtlasSize squared; the revision changes whenever glyphs are added.
     const std::vector<uint8_t>& atlas() const { return atlas_; }
     uint32_t atlas_revision() const { return revision_; }
+    // Changes with each load only: glyphs once placed keep their place until then, so a layout made
+    // since stays right.
+    uint32_t generation() const { return generation_; }
     bool atlas_full() const { return full_; }
 
 private:
@@ -76,6 +79,7 @@ private:
     std::unordered_map<uint64_t, float> kerning_;
     std::vector<uint8_t> atlas_;
     uint32_t revision_ = 0;
+    uint32_t generation_ = 0;
     bool full_ = false;
     int shelf_x_ = 0;
     int shelf_y_ = 0;

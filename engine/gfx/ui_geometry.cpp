@@ -70,10 +70,8 @@ const std::vector<GlyphQuad>& UiGeometry::text_glyphs(size_t slot, const UiDrawI
         text_slots_.emplace_back();
     }
     TextSlot& t = text_slots_[slot];
-    // The atlas revision moves whenever glyphs are added or the font reloads: a layout made before
-    // is redone then, as glyph places may have changed.
-    const bool same = t.font == &font && t.font_revision == font.atlas_revision() &&
-                      t.size == item.font_size && t.min == min && t.max == max && t.align_x == item.align_x &&
+    const bool same = t.font == &font && t.font_generation == font.generation() && t.size == item.font_size &&
+                      t.min == min && t.max == max && t.align_x == item.align_x &&
                       t.align_y == item.align_y && t.text == item.text && t.measure_as == item.measure_as;
     if (same) {
         return t.glyphs;
@@ -89,8 +87,7 @@ const std::vector<GlyphQuad>& UiGeometry::text_glyphs(size_t slot, const UiDrawI
     t.align_x = item.align_x;
     t.align_y = item.align_y;
     t.font = &font;
-    // After laying out: the glyphs it rasterised are part of this layout.
-    t.font_revision = font.atlas_revision();
+    t.font_generation = font.generation();
     ++texts_laid_out_;
     return t.glyphs;
 }

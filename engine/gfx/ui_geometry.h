@@ -59,7 +59,7 @@ private:
         int align_x = 0;
         int align_y = 0;
         const Font* font = nullptr;
-        uint32_t font_revision = 0;
+        uint32_t font_generation = 0;
         std::vector<GlyphQuad> glyphs;
     };
 
