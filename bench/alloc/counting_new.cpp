@@ -34,11 +34,17 @@ const long g_trace_count = [] {
     const char* v = std::getenv("BB_ALLOC_TRACE_COUNT");
     return v ? std::atol(v) : 100L;
 }();
+// BB_ALLOC_TRACE_EVERY=K: only every K-th of them, a sample of a long run.
+const long g_trace_every = [] {
+    const char* v = std::getenv("BB_ALLOC_TRACE_EVERY");
+    return v && std::atol(v) > 0 ? std::atol(v) : 1L;
+}();
 thread_local bool g_in_trace = false;
 
 void trace(unsigned long n) {
     if (g_trace_from < 0 || g_in_trace || n < static_cast<unsigned long>(g_trace_from) ||
-        n >= static_cast<unsigned long>(g_trace_from + g_trace_count)) {
+        n >= static_cast<unsigned long>(g_trace_from + g_trace_count) ||
+        (n - static_cast<unsigned long>(g_trace_from)) % static_cast<unsigned long>(g_trace_every) != 0) {
         return;
     }
     g_in_trace = true;

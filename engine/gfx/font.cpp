@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -85,6 +86,9 @@ bool Font::load(const std::string& path, std::string& error) {
     atlas_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
     glyphs_.clear();
     kerning_.clear();
+    flat_glyphs_.assign(kFlatCodePoints, Glyph{});
+    flat_known_.assign(kFlatCodePoints, 0);
+    flat_kerning_.assign(kFlatCodePoints * kFlatCodePoints, std::numeric_limits<float>::quiet_NaN());
     shelf_x_ = shelf_y_ = shelf_h_ = 0;
     full_ = false;
     ++revision_;
@@ -109,19 +113,32 @@ bool Font::place(int w, int h, int& x, int& y) {
     return true;
 }
 
+const Font::Glyph& Font::remember(uint32_t cp, Glyph g) {
+    if (cp < flat_glyphs_.size()) {
+        g.flat = static_cast<int>(cp);
+        flat_known_[cp] = 1;
+        return flat_glyphs_[cp] = g;
+    }
+    g.flat = -1;
+    return glyphs_[cp] = g;
+}
+
 const Font::Glyph& Font::glyph(uint32_t cp) {
-    auto it = glyphs_.find(cp);
-    if (it != glyphs_.end()) {
+    if (cp < flat_glyphs_.size()) {
+        if (flat_known_[cp]) {
+            return flat_glyphs_[cp];
+        }
+    } else if (auto it = glyphs_.find(cp); it != glyphs_.end()) {
         return it->second;
     }
     Glyph g;
     if (!loaded_) {
-        return glyphs_[cp] = g;
+        return remember(cp, g);
     }
     int index = stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(cp));
     if (index == 0 && cp != '?' && cp >= 0x20) {
         // Missing from the font: show what the font shows for '?', under this code point.
-        return glyphs_[cp] = glyph('?');
+        return remember(cp, glyph('?'));
     }
     g.index = index;
     int adv = 0;
@@ -156,12 +173,20 @@ const Font::Glyph& Font::glyph(uint32_t cp) {
     if (sdf) {
         stbtt_FreeSDF(sdf, nullptr);
     }
-    return glyphs_[cp] = g;
+    return remember(cp, g);
 }
 
 float Font::kerning(const Glyph& left, const Glyph& right) {
     if (!loaded_ || left.index == 0 || right.index == 0) {
         return 0.0f;
+    }
+    if (left.flat >= 0 && right.flat >= 0 && !flat_kerning_.empty()) {
+        float& k =
+            flat_kerning_[static_cast<size_t>(left.flat) * kFlatCodePoints + static_cast<size_t>(right.flat)];
+        if (std::isnan(k)) {
+            k = static_cast<float>(stbtt_GetGlyphKernAdvance(&impl_->info, left.index, right.index)) * scale_;
+        }
+        return k;
     }
     uint64_t key =
         (static_cast<uint64_t>(static_cast<uint32_t>(left.index)) << 32) | static_cast<uint32_t>(right.index);

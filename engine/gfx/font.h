@@ -35,6 +35,8 @@ public:
         Vec2 uv_max{0.0f};
         bool has_bitmap = false;
         int index = 0;
+        // The code point's place in the flat Latin-1 tables, -1 past them.
+        int flat = -1;
     };
 
     Font();
@@ -68,6 +70,11 @@ public:
 private:
     struct Impl;
     bool place(int w, int h, int& x, int& y);
+    const Glyph& remember(uint32_t codepoint, Glyph g);
+
+    // Latin-1, which the game's texts are written in, has flat tables made at load: meeting one of
+    // its letters or letter pairs for the first time then allocates nothing. The rest goes to maps.
+    static constexpr uint32_t kFlatCodePoints = 256;
 
     std::unique_ptr<Impl> impl_;
     bool loaded_ = false;
@@ -77,6 +84,10 @@ private:
     float line_gap_ = 0.0f;
     std::unordered_map<uint32_t, Glyph> glyphs_;
     std::unordered_map<uint64_t, float> kerning_;
+    std::vector<Glyph> flat_glyphs_;
+    std::vector<uint8_t> flat_known_;
+    // Left * kFlatCodePoints + right; NaN until asked for.
+    std::vector<float> flat_kerning_;
     std::vector<uint8_t> atlas_;
     uint32_t revision_ = 0;
     uint32_t generation_ = 0;
