@@ -2,7 +2,8 @@
 // per phase for two frame counts; the difference over the difference in frames is the per-frame
 // figure, start-up and loading cancelling out. Headless, and in a window when there is a display.
 // Windowed runs step a fixed 1/60 s per frame as headless ones do, so both runs of a phase play the
-// same game whatever the drawing costs; they run side by side.
+// same game whatever the drawing costs. Headless runs of a phase run side by side; windowed ones one
+// after the other, as two windows on one display take each other's focus (and the game pauses).
 //
 // Usage: bench_alloc [--windowed]
 #include <sys/wait.h>
@@ -127,10 +128,17 @@ int main(int argc, char** argv) {
         const long first = windowed ? p.windowed_first : p.first;
         const long second = windowed ? p.windowed_second : p.second;
         const std::string assets = p.x10 ? x10.string() : std::string(BB_ASSETS_DIR);
-        const Run run_a = start_run(p.args, first, assets, windowed, scratch);
-        const Run run_b = start_run(p.args, second, assets, windowed, scratch);
-        const long a = finish_run(run_a);
-        const long b = finish_run(run_b);
+        long a = -1;
+        long b = -1;
+        if (windowed) {
+            a = finish_run(start_run(p.args, first, assets, windowed, scratch));
+            b = finish_run(start_run(p.args, second, assets, windowed, scratch));
+        } else {
+            const Run run_a = start_run(p.args, first, assets, windowed, scratch);
+            const Run run_b = start_run(p.args, second, assets, windowed, scratch);
+            a = finish_run(run_a);
+            b = finish_run(run_b);
+        }
         if (a < 0 || b < 0) {
             std::printf("RESULT bench=alloc mode=%s phase=%s per_frame=none status=did-not-run\n", mode,
                         p.name);

@@ -198,6 +198,15 @@ void Engine::find_with_tag(std::string_view tag, std::vector<SceneObject*>& out)
     }
 }
 
+size_t Engine::count_with_tag(std::string_view tag) const {
+    auto it = tags_.find(tag);
+    if (it == tags_.end()) {
+        return 0;
+    }
+    return static_cast<size_t>(std::count_if(it->second.objects.begin(), it->second.objects.end(),
+                                             [](const SceneObject* o) { return o && o->active_in_scene_; }));
+}
+
 SceneObject* Engine::find_first_with_tag(std::string_view tag) const {
     auto it = tags_.find(tag);
     if (it == tags_.end()) {
@@ -825,7 +834,9 @@ void Engine::dispatch_trigger(SceneObject& obj, Collider& other, bool enter) {
     if (!obj.alive() || !obj.active_in_scene_) {
         return;
     }
-    auto comps = obj.components_;
+    // A copy: handlers may add or remove components while it runs.
+    std::vector<std::shared_ptr<Component>> comps = std::move(dispatch_scratch_);
+    comps.assign(obj.components_.begin(), obj.components_.end());
     for (auto& c : comps) {
         if (c->removed_ || !obj.active_in_scene_) {
             continue;
@@ -836,6 +847,8 @@ void Engine::dispatch_trigger(SceneObject& obj, Collider& other, bool enter) {
             c->on_trigger_leave(other);
         }
     }
+    comps.clear();
+    dispatch_scratch_ = std::move(comps);
 }
 
 // [SECTION] Scenes

@@ -106,6 +106,8 @@ public:
     // The same into `out` (cleared first), so a caller that asks every frame reuses its storage.
     void find_with_tag(std::string_view tag, std::vector<SceneObject*>& out) const;
     SceneObject* find_first_with_tag(std::string_view tag) const;
+    // How many active objects have exactly this tag, without listing them.
+    size_t count_with_tag(std::string_view tag) const;
     // An active object by name anywhere in the scene, or by path "Root/Child".
     SceneObject* find(std::string_view name_or_path) const;
     const std::vector<std::shared_ptr<SceneObject>>& roots() const { return roots_; }
@@ -270,6 +272,9 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, TagList, TagHash, std::equal_to<>> tags_;
+    // dispatch_trigger's copy of the components it calls, kept between events; a dispatch inside a
+    // dispatch makes its own.
+    std::vector<std::shared_ptr<Component>> dispatch_scratch_;
     std::vector<SceneObject*> parents_with_holes_;
     bool roots_have_holes_ = false;
     TransformWatcher* transform_watcher_ = nullptr;
