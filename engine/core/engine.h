@@ -272,9 +272,13 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, TagList, TagHash, std::equal_to<>> tags_;
-    // dispatch_trigger's copy of the components it calls, kept between events; a dispatch inside a
-    // dispatch makes its own.
-    std::vector<std::shared_ptr<Component>> dispatch_scratch_;
+    // Emptied lists that trigger dispatch and removal copy components and children into (handlers may
+    // change the originals), kept so that these copies allocate nothing once warm. A list is taken for
+    // the length of one call, so calls inside calls each get their own.
+    std::vector<std::vector<std::shared_ptr<Component>>> spare_component_lists_;
+    std::vector<std::vector<std::shared_ptr<SceneObject>>> spare_child_lists_;
+    // run_first_frames' batch, kept between frames.
+    std::vector<Component*> first_frame_batch_;
     std::vector<SceneObject*> parents_with_holes_;
     bool roots_have_holes_ = false;
     TransformWatcher* transform_watcher_ = nullptr;
