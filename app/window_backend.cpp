@@ -110,10 +110,10 @@ public:
         int dw = 0;
         int dh = 0;
         window_->drawable_size(dw, dh);
-        engine::UiDrawList ui = engine::build_ui_draw_list(engine, dw, dh);
-        draw_overlays(engine, ui, dw, dh);
-        error_screen.draw(ui, dw, dh);
-        renderer_->render(engine, ui, dw, dh);
+        engine::build_ui_draw_list(engine, dw, dh, ui_);
+        draw_overlays(engine, ui_, dw, dh);
+        error_screen.draw(ui_, dw, dh);
+        renderer_->render(engine, ui_, dw, dh);
         const bool shot_ok = screenshot.empty() || renderer_->screenshot(screenshot);
         window_->swap();
         // Without vsync the loop keeps to the player's frame cap (0: none) instead of spinning.
@@ -142,6 +142,8 @@ public:
 private:
     std::unique_ptr<engine::sdl::Window> window_;
     std::unique_ptr<engine::gfx::Renderer> renderer_;
+    // Kept from frame to frame, so its items' buffers are reused.
+    engine::UiDrawList ui_;
     std::chrono::steady_clock::time_point last_;
     bool unpaced_ = false;
     // Last, so it is the first to go: the window stops SDL's video only once the sound worker is done.

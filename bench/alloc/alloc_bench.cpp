@@ -1,6 +1,9 @@
 // Heap allocations per steady frame: the real program, linked with a counting operator new, run twice
 // per phase for two frame counts; the difference over the difference in frames is the per-frame
 // figure, start-up and loading cancelling out. Headless, and in a window when there is a display.
+// Windowed runs step a fixed 1/60 s per frame as headless ones do, so both runs of a phase play the
+// same game whatever the drawing costs. Headless runs of a phase run side by side; windowed ones one
+// after the other, as two windows on one display take each other's focus (and the game pauses).
 //
 // Usage: bench_alloc [--windowed]
 #include <sys/wait.h>
@@ -23,15 +26,25 @@ struct Phase {
     std::vector<std::string> args;
     long first; // frames of the shorter run
     long second;
+    // In a window every frame is drawn by the software rasteriser: a shorter window of frames, still
+    // inside the same phase.
+    long windowed_first;
+    long windowed_second;
     bool x10 = false;
 };
 
-// The program's allocation count for one run, or -1 when it did not run.
-long count_run(const std::vector<std::string>& extra, long frames, const std::string& assets, bool windowed,
-               const fs::path& scratch) {
+struct Run {
+    pid_t pid = -1;
+    fs::path out;
+};
+
+// Starts the program for one run; its count is read by finish_run.
+Run start_run(const std::vector<std::string>& extra, long frames, const std::string& assets, bool windowed,
+              const fs::path& scratch) {
     static int run = 0;
     const fs::path data = scratch / ("data" + std::to_string(run));
-    const fs::path out = scratch / ("count" + std::to_string(run));
+    Run r;
+    r.out = scratch / ("count" + std::to_string(run));
     ++run;
     fs::create_directories(data);
     std::vector<std::string> args{BB_ALLOC_EXE, "--data-dir", data.string(), "--frames",
@@ -39,7 +52,7 @@ long count_run(const std::vector<std::string>& extra, long frames, const std::st
     if (!windowed) {
         args.push_back("--headless");
     } else {
-        args.insert(args.end(), {"-w", "-s", "1280x720"});
+        args.insert(args.end(), {"-w", "-s", "1280x720", "--frame-time", "1/60"});
     }
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
@@ -47,7 +60,7 @@ long count_run(const std::vector<std::string>& extra, long frames, const std::st
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
-    const std::string out_env = "BB_ALLOC_OUT=" + out.string();
+    const std::string out_env = "BB_ALLOC_OUT=" + r.out.string();
     const std::string assets_env = "BASEBREAKER_ASSETS=" + assets;
     const pid_t pid = fork();
     if (pid == 0) {
@@ -60,9 +73,18 @@ long count_run(const std::vector<std::string>& extra, long frames, const std::st
         execv(argv[0], argv.data());
         _exit(127);
     }
+    r.pid = pid;
+    return r;
+}
+
+// The program's allocation count for one run, or -1 when it did not run.
+long finish_run(const Run& r) {
+    if (r.pid < 0) {
+        return -1;
+    }
     int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream in(out);
+    waitpid(r.pid, &status, 0);
+    std::ifstream in(r.out);
     long n = -1;
     if (!(in >> n)) {
         return -1;
@@ -93,32 +115,39 @@ int main(int argc, char** argv) {
 
     // Frame windows inside one phase each: the menu idles, the intro cutscene runs its first seconds,
     // the autoplay fights at the first base.
+    // In a window the fights are counted from frame 2500, when the autoplay has reached the first base.
     std::vector<Phase> phases = {
-        {"menu", {"--scene", "MainMenu"}, 300, 900},
-        {"intro", {"--scene", "Gameplay"}, 60, 240},
-        {"gameplay", {"--autoplay", "--seed", "7"}, 4000, 6000},
-        {"gameplay-x10", {"--autoplay", "--seed", "7"}, 4000, 6000, true},
+        {"menu", {"--scene", "MainMenu"}, 300, 900, 300, 900},
+        {"intro", {"--scene", "Gameplay"}, 60, 240, 60, 240},
+        {"gameplay", {"--autoplay", "--seed", "7"}, 4000, 6000, 2500, 3100},
+        {"gameplay-x10", {"--autoplay", "--seed", "7"}, 4000, 6000, 2500, 3100, true},
     };
     const char* mode = windowed ? "windowed" : "headless";
     int failed = 0;
     for (const Phase& p : phases) {
-        if (windowed && p.first > 1000) {
-            // Thousands of frames drawn by a software rasteriser take too long to reach the fights.
-            std::printf("RESULT bench=alloc mode=%s phase=%s per_frame=none status=not-run\n", mode, p.name);
-            continue;
-        }
+        const long first = windowed ? p.windowed_first : p.first;
+        const long second = windowed ? p.windowed_second : p.second;
         const std::string assets = p.x10 ? x10.string() : std::string(BB_ASSETS_DIR);
-        const long a = count_run(p.args, p.first, assets, windowed, scratch);
-        const long b = count_run(p.args, p.second, assets, windowed, scratch);
+        long a = -1;
+        long b = -1;
+        if (windowed) {
+            a = finish_run(start_run(p.args, first, assets, windowed, scratch));
+            b = finish_run(start_run(p.args, second, assets, windowed, scratch));
+        } else {
+            const Run run_a = start_run(p.args, first, assets, windowed, scratch);
+            const Run run_b = start_run(p.args, second, assets, windowed, scratch);
+            a = finish_run(run_a);
+            b = finish_run(run_b);
+        }
         if (a < 0 || b < 0) {
             std::printf("RESULT bench=alloc mode=%s phase=%s per_frame=none status=did-not-run\n", mode,
                         p.name);
             ++failed;
             continue;
         }
-        const double per_frame = double(b - a) / double(p.second - p.first);
+        const double per_frame = double(b - a) / double(second - first);
         std::printf("RESULT bench=alloc mode=%s phase=%s frames=%ld..%ld per_frame=%.2f status=%s\n", mode,
-                    p.name, p.first, p.second, per_frame, per_frame <= 0.0 ? "met" : "not-met");
+                    p.name, first, second, per_frame, per_frame <= 0.0 ? "met" : "not-met");
         std::fflush(stdout);
     }
     fs::remove_all(scratch);

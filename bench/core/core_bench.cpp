@@ -149,8 +149,8 @@ void BM_CopyTemplate(benchmark::State& state) {
 BENCHMARK(BM_CopyTemplate)->Unit(benchmark::kMicrosecond);
 
 // The store's file text for n entries (half ints, half floats), as every scene change writes it.
-std::map<std::string, engine::PreferenceStore::Value> store_entries(int64_t n) {
-    std::map<std::string, engine::PreferenceStore::Value> entries;
+engine::PreferenceStore::Entries store_entries(int64_t n) {
+    engine::PreferenceStore::Entries entries;
     for (int64_t i = 0; i < n; ++i) {
         const std::string key = std::to_string(i) + (i % 2 ? "positionX" : "Level");
         if (i % 2) {

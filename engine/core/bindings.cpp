@@ -226,6 +226,21 @@ std::vector<int32_t> Bindings::codes() const {
     return out;
 }
 
+bool Bindings::same_codes(const std::vector<int32_t>& codes) const {
+    if (codes.size() != slots_.size() * kSlots) {
+        return false;
+    }
+    size_t i = 0;
+    for (const auto& slots : slots_) {
+        for (const std::string& name : slots) {
+            if (codes[i++] != input_code(name)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool Bindings::set_codes(const std::vector<int32_t>& codes) {
     if (codes.size() != slots_.size() * kSlots) {
         return false;

@@ -57,6 +57,8 @@ public:
     // Every slot as an input code, actions in order (what a recorded run keeps), and back; false and
     // nothing changed when the list does not fit the table.
     std::vector<int32_t> codes() const;
+    // Whether `codes` is what codes() would give, without building the list (checked every frame).
+    bool same_codes(const std::vector<int32_t>& codes) const;
     bool set_codes(const std::vector<int32_t>& codes);
 
 private:

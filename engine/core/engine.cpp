@@ -11,7 +11,24 @@
 #include <cmath>
 
 namespace engine {
+
 namespace {
+
+// A kept empty list, or a new one when none is kept.
+template <class T> std::vector<T> take_list(std::vector<std::vector<T>>& spare) {
+    if (spare.empty()) {
+        return {};
+    }
+    std::vector<T> list = std::move(spare.back());
+    spare.pop_back();
+    return list;
+}
+
+// Empties the list (releasing what it holds) and keeps its storage for the next take_list.
+template <class T> void give_list(std::vector<std::vector<T>>& spare, std::vector<T>&& list) {
+    list.clear();
+    spare.push_back(std::move(list));
+}
 
 // Game time is a sum of frame times; this absorbs the rounding of that sum so a wait of 0.7 s at
 // 60 frames per second ends on frame 42, not 43.
@@ -202,6 +219,15 @@ void Engine::find_with_tag(std::string_view tag, std::vector<SceneObject*>& out)
             out.push_back(o);
         }
     }
+}
+
+size_t Engine::count_with_tag(std::string_view tag) const {
+    auto it = tags_.find(tag);
+    if (it == tags_.end()) {
+        return 0;
+    }
+    return static_cast<size_t>(std::count_if(it->second.objects.begin(), it->second.objects.end(),
+                                             [](const SceneObject* o) { return o && o->active_in_scene_; }));
 }
 
 SceneObject* Engine::find_first_with_tag(std::string_view tag) const {
@@ -458,7 +484,8 @@ void Engine::destroy_tree(SceneObject& obj) {
     for (size_t i = 0; i < systems_.size(); ++i) {
         systems_[i]->on_object_removed(obj);
     }
-    auto comps = obj.components_;
+    std::vector<std::shared_ptr<Component>> comps = take_list(spare_component_lists_);
+    comps.assign(obj.components_.begin(), obj.components_.end());
     for (auto& c : comps) {
         if (c->removed_) {
             continue;
@@ -474,16 +501,19 @@ void Engine::destroy_tree(SceneObject& obj) {
         list_remove(first_frame_list_, c->first_frame_slot_, first_frame_hole_);
         c->mark_removed();
     }
+    give_list(spare_component_lists_, std::move(comps));
     if (obj.in_scene_) {
         tag_remove(obj);
         obj.in_scene_ = false;
     }
-    auto children = obj.children_;
+    std::vector<std::shared_ptr<SceneObject>> children = take_list(spare_child_lists_);
+    children.assign(obj.children_.begin(), obj.children_.end());
     for (auto& ch : children) {
         if (ch->alive()) {
             destroy_tree(*ch);
         }
     }
+    give_list(spare_child_lists_, std::move(children));
     obj.mark_removed();
     if (object_count_ > 0) {
         --object_count_;
@@ -662,9 +692,11 @@ void Engine::step(float real_dt) {
 
 void Engine::run_first_frames() {
     // First-frame calls may activate more objects; theirs run in the same pass.
+    // The batch and the list trade storage, so neither is given up and activating allocates nothing.
+    std::vector<Component*> batch = std::move(first_frame_batch_);
     for (int guard = 0; guard < 64 && !first_frame_list_.empty(); ++guard) {
-        auto batch = std::move(first_frame_list_);
-        first_frame_list_.clear();
+        batch.clear();
+        batch.swap(first_frame_list_);
         first_frame_hole_ = kNoHole;
         for (Component* c : batch) {
             if (c) {
@@ -679,6 +711,8 @@ void Engine::run_first_frames() {
             c->on_first_frame();
         }
     }
+    batch.clear();
+    first_frame_batch_ = std::move(batch);
 }
 
 void Engine::schedule_invoke(Component& c, const std::string& name, uint32_t epoch, double seconds) {
@@ -856,7 +890,9 @@ void Engine::dispatch_trigger(SceneObject& obj, Collider& other, bool enter) {
     if (!obj.alive() || !obj.active_in_scene_) {
         return;
     }
-    auto comps = obj.components_;
+    // A copy: handlers may add or remove components while it runs.
+    std::vector<std::shared_ptr<Component>> comps = take_list(spare_component_lists_);
+    comps.assign(obj.components_.begin(), obj.components_.end());
     for (auto& c : comps) {
         if (c->removed_ || !obj.active_in_scene_) {
             continue;
@@ -867,6 +903,7 @@ void Engine::dispatch_trigger(SceneObject& obj, Collider& other, bool enter) {
             c->on_trigger_leave(other);
         }
     }
+    give_list(spare_component_lists_, std::move(comps));
 }
 
 // [SECTION] Scenes

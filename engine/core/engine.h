@@ -106,6 +106,8 @@ public:
     // The same into `out` (cleared first), so a caller that asks every frame reuses its storage.
     void find_with_tag(std::string_view tag, std::vector<SceneObject*>& out) const;
     SceneObject* find_first_with_tag(std::string_view tag) const;
+    // How many active objects have exactly this tag, without listing them.
+    size_t count_with_tag(std::string_view tag) const;
     // An active object by name anywhere in the scene, or by path "Root/Child".
     SceneObject* find(std::string_view name_or_path) const;
     const std::vector<std::shared_ptr<SceneObject>>& roots() const { return roots_; }
@@ -271,6 +273,13 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, TagList, TagHash, std::equal_to<>> tags_;
+    // Emptied lists that trigger dispatch and removal copy components and children into (handlers may
+    // change the originals), kept so that these copies allocate nothing once warm. A list is taken for
+    // the length of one call, so calls inside calls each get their own.
+    std::vector<std::vector<std::shared_ptr<Component>>> spare_component_lists_;
+    std::vector<std::vector<std::shared_ptr<SceneObject>>> spare_child_lists_;
+    // run_first_frames' batch, kept between frames.
+    std::vector<Component*> first_frame_batch_;
     std::vector<SceneObject*> parents_with_holes_;
     std::vector<SceneObject*> removed_roots_; // still in roots_, built_roots_ or templates_
     TransformWatcher* transform_watcher_ = nullptr;

@@ -112,7 +112,7 @@ bool move_aside(const std::string& path, std::string& aside, std::error_code& ec
 
 } // namespace
 
-std::string PreferenceStore::serialize(const std::map<std::string, Value>& entries) {
+std::string PreferenceStore::serialize(const Entries& entries) {
     // Written directly, in the map's (sorted) order: one pass, whatever the number of entries. Values go
     // through the JSON library so numbers and escapes read exactly as the library wrote them before.
     std::vector<std::pair<const std::string*, std::string>> ints;
@@ -133,7 +133,7 @@ std::string PreferenceStore::serialize(const std::map<std::string, Value>& entri
     return out;
 }
 
-bool PreferenceStore::parse(const std::string& text, std::map<std::string, Value>& out, std::string& error) {
+bool PreferenceStore::parse(const std::string& text, Entries& out, std::string& error) {
     if (text.size() > kMaxStoreBytes) {
         error = "is " + std::to_string(text.size()) + " bytes, more than a store may hold (" +
                 std::to_string(kMaxStoreBytes) + ")";
@@ -160,7 +160,7 @@ bool PreferenceStore::parse(const std::string& text, std::map<std::string, Value
         error = "is not a settings store of version 1";
         return false;
     }
-    std::map<std::string, Value> entries;
+    Entries entries;
     for (const char* section : {"int", "float"}) {
         if (!j.contains(section)) {
             continue;
@@ -346,7 +346,7 @@ bool PreferenceStore::save() {
     return true;
 }
 
-int32_t PreferenceStore::get_int(const std::string& key, int32_t def) const {
+int32_t PreferenceStore::get_int(std::string_view key, int32_t def) const {
     auto it = entries_.find(key);
     if (it == entries_.end() || !std::holds_alternative<int32_t>(it->second)) {
         return def;
@@ -354,7 +354,7 @@ int32_t PreferenceStore::get_int(const std::string& key, int32_t def) const {
     return std::get<int32_t>(it->second);
 }
 
-float PreferenceStore::get_float(const std::string& key, float def) const {
+float PreferenceStore::get_float(std::string_view key, float def) const {
     auto it = entries_.find(key);
     if (it == entries_.end() || !std::holds_alternative<float>(it->second)) {
         return def;
@@ -372,8 +372,8 @@ void PreferenceStore::set_float(const std::string& key, float v) {
     dirty_ = true;
 }
 
-bool PreferenceStore::has_key(const std::string& key) const {
-    return entries_.count(key) > 0;
+bool PreferenceStore::has_key(std::string_view key) const {
+    return entries_.find(key) != entries_.end();
 }
 
 void PreferenceStore::delete_key(const std::string& key) {

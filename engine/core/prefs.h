@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace engine {
@@ -11,6 +12,8 @@ namespace engine {
 class PreferenceStore {
 public:
     using Value = std::variant<int32_t, float>;
+    // Ordered by key; looked up by string_view, so reading a key every frame builds no string.
+    using Entries = std::map<std::string, Value, std::less<>>;
 
     // An empty path keeps everything in memory (tests, or no writable data folder).
     explicit PreferenceStore(std::string path = {});
@@ -30,27 +33,27 @@ public:
     bool read_only() const { return read_only_; }
 
     // Reads; a missing key or one of the other type yields the default.
-    int32_t get_int(const std::string& key, int32_t def = 0) const;
-    float get_float(const std::string& key, float def = 0.0f) const;
+    int32_t get_int(std::string_view key, int32_t def = 0) const;
+    float get_float(std::string_view key, float def = 0.0f) const;
     void set_int(const std::string& key, int32_t v);
     void set_float(const std::string& key, float v);
-    bool has_key(const std::string& key) const;
+    bool has_key(std::string_view key) const;
     void delete_key(const std::string& key);
     void delete_all();
 
     const std::string& path() const { return path_; }
     void set_path(std::string path) { path_ = std::move(path); }
-    const std::map<std::string, Value>& entries() const { return entries_; }
+    const Entries& entries() const { return entries_; }
     // Changed since the last save or load.
     bool dirty() const { return dirty_; }
 
     // The file text for these entries, and the parse of one (false on any fault).
-    static std::string serialize(const std::map<std::string, Value>& entries);
-    static bool parse(const std::string& text, std::map<std::string, Value>& out, std::string& error);
+    static std::string serialize(const Entries& entries);
+    static bool parse(const std::string& text, Entries& out, std::string& error);
 
 private:
     std::string path_;
-    std::map<std::string, Value> entries_;
+    Entries entries_;
     bool dirty_ = false;
     bool read_only_ = false;
     int lock_fd_ = -1;

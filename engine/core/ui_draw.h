@@ -4,6 +4,7 @@
 #include "engine/core/types.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -37,6 +38,38 @@ struct UiDrawItem {
 
 struct UiDrawList {
     std::vector<UiDrawItem> items;
+
+    // Empties the list but keeps the items' string buffers for add(), so a list rebuilt every frame
+    // with the same texts allocates nothing.
+    void clear() {
+        // What add() did not take back joins this frame's items; then the two swap, so the next frame's
+        // items take the buffers of this frame's, in the same order.
+        for (size_t i = spare_used_; i < spare_.size(); ++i) {
+            items.push_back(std::move(spare_[i]));
+        }
+        spare_.swap(items);
+        items.clear();
+        spare_used_ = 0;
+    }
+
+    // A default item appended to `items`, with the buffers of a kept one when there is one.
+    UiDrawItem& add() {
+        UiDrawItem& item = items.emplace_back();
+        if (spare_used_ < spare_.size()) {
+            UiDrawItem& kept = spare_[spare_used_++];
+            item.sprite.swap(kept.sprite);
+            item.text.swap(kept.text);
+            item.measure_as.swap(kept.measure_as);
+            item.sprite.clear();
+            item.text.clear();
+            item.measure_as.clear();
+        }
+        return item;
+    }
+
+private:
+    std::vector<UiDrawItem> spare_;
+    size_t spare_used_ = 0;
 };
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -22,6 +23,11 @@ namespace engine::gfx {
 std::vector<uint32_t> decode_utf8(std::string_view s) {
     std::vector<uint32_t> out;
     out.reserve(s.size());
+    decode_utf8_into(s, out);
+    return out;
+}
+
+void decode_utf8_into(std::string_view s, std::vector<uint32_t>& out) {
     size_t i = 0;
     while (i < s.size()) {
         auto b = static_cast<unsigned char>(s[i]);
@@ -46,7 +52,6 @@ std::vector<uint32_t> decode_utf8(std::string_view s) {
             ++i;
         }
     }
-    return out;
 }
 
 struct Font::Impl {
@@ -81,9 +86,13 @@ bool Font::load(const std::string& path, std::string& error) {
     atlas_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
     glyphs_.clear();
     kerning_.clear();
+    flat_glyphs_.assign(kFlatCodePoints, Glyph{});
+    flat_known_.assign(kFlatCodePoints, 0);
+    flat_kerning_.assign(kFlatCodePoints * kFlatCodePoints, std::numeric_limits<float>::quiet_NaN());
     shelf_x_ = shelf_y_ = shelf_h_ = 0;
     full_ = false;
     ++revision_;
+    ++generation_;
     loaded_ = true;
     return true;
 }
@@ -104,19 +113,32 @@ bool Font::place(int w, int h, int& x, int& y) {
     return true;
 }
 
+const Font::Glyph& Font::remember(uint32_t cp, Glyph g) {
+    if (cp < flat_glyphs_.size()) {
+        g.flat = static_cast<int>(cp);
+        flat_known_[cp] = 1;
+        return flat_glyphs_[cp] = g;
+    }
+    g.flat = -1;
+    return glyphs_[cp] = g;
+}
+
 const Font::Glyph& Font::glyph(uint32_t cp) {
-    auto it = glyphs_.find(cp);
-    if (it != glyphs_.end()) {
+    if (cp < flat_glyphs_.size()) {
+        if (flat_known_[cp]) {
+            return flat_glyphs_[cp];
+        }
+    } else if (auto it = glyphs_.find(cp); it != glyphs_.end()) {
         return it->second;
     }
     Glyph g;
     if (!loaded_) {
-        return glyphs_[cp] = g;
+        return remember(cp, g);
     }
     int index = stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(cp));
     if (index == 0 && cp != '?' && cp >= 0x20) {
         // Missing from the font: show what the font shows for '?', under this code point.
-        return glyphs_[cp] = glyph('?');
+        return remember(cp, glyph('?'));
     }
     g.index = index;
     int adv = 0;
@@ -151,12 +173,20 @@ const Font::Glyph& Font::glyph(uint32_t cp) {
     if (sdf) {
         stbtt_FreeSDF(sdf, nullptr);
     }
-    return glyphs_[cp] = g;
+    return remember(cp, g);
 }
 
 float Font::kerning(const Glyph& left, const Glyph& right) {
     if (!loaded_ || left.index == 0 || right.index == 0) {
         return 0.0f;
+    }
+    if (left.flat >= 0 && right.flat >= 0 && !flat_kerning_.empty()) {
+        float& k =
+            flat_kerning_[static_cast<size_t>(left.flat) * kFlatCodePoints + static_cast<size_t>(right.flat)];
+        if (std::isnan(k)) {
+            k = static_cast<float>(stbtt_GetGlyphKernAdvance(&impl_->info, left.index, right.index)) * scale_;
+        }
+        return k;
     }
     uint64_t key =
         (static_cast<uint64_t>(static_cast<uint32_t>(left.index)) << 32) | static_cast<uint32_t>(right.index);
@@ -171,28 +201,37 @@ float Font::kerning(const Glyph& left, const Glyph& right) {
 
 namespace {
 
-std::vector<uint32_t> layout_code_points(std::string_view text) {
-    std::vector<uint32_t> cps = decode_utf8(text);
+void layout_code_points(std::string_view text, std::vector<uint32_t>& cps) {
+    cps.clear();
+    decode_utf8_into(text, cps);
     for (uint32_t& c : cps) {
         if (c == '\t') {
             c = ' ';
         }
     }
     std::erase(cps, static_cast<uint32_t>('\r'));
-    return cps;
 }
 
 } // namespace
 
 void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, Vec2 rect_max, int align_x,
                  int align_y, std::vector<GlyphQuad>& out, std::string_view measure_as) {
+    TextLayoutScratch scratch;
+    layout_text_with(scratch, font, text, size, rect_min, rect_max, align_x, align_y, out, measure_as);
+}
+
+void layout_text_with(TextLayoutScratch& scratch, Font& font, std::string_view text, float size,
+                      Vec2 rect_min, Vec2 rect_max, int align_x, int align_y, std::vector<GlyphQuad>& out,
+                      std::string_view measure_as) {
     if (!font.loaded() || !(size > 0.0f) || text.empty()) {
         return;
     }
-    const std::vector<uint32_t> shown = layout_code_points(text);
-    std::vector<uint32_t> measured;
+    std::vector<uint32_t>& shown = scratch.shown;
+    std::vector<uint32_t>& measured = scratch.measured;
+    layout_code_points(text, shown);
+    measured.clear();
     if (!measure_as.empty()) {
-        measured = layout_code_points(measure_as);
+        layout_code_points(measure_as, measured);
         const bool same_breaks =
             measured.size() == shown.size() &&
             std::equal(shown.begin(), shown.end(), measured.begin(),
@@ -206,10 +245,13 @@ void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, V
     const float max_width = rect_max.x - rect_min.x;
 
     // pen[i]: the pen position before code point i within its paragraph, kerning included.
-    std::vector<float> pen(cps.size() + 1, 0.0f);
+    std::vector<float>& pen = scratch.pen;
+    pen.assign(cps.size() + 1, 0.0f);
     // start[i]: where glyph i is drawn, after its kerning with the one before.
-    std::vector<float> start(cps.size(), 0.0f);
-    std::vector<const Font::Glyph*> glyphs(cps.size(), nullptr);
+    std::vector<float>& start = scratch.start;
+    start.assign(cps.size(), 0.0f);
+    std::vector<const Font::Glyph*>& glyphs = scratch.glyphs;
+    glyphs.assign(cps.size(), nullptr);
     const Font::Glyph* prev = nullptr;
     for (size_t i = 0; i < cps.size(); ++i) {
         if (cps[i] == '\n') {
@@ -225,13 +267,9 @@ void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, V
     }
     auto width = [&](size_t b, size_t e) { return e > b ? pen[e] - pen[b] : 0.0f; };
 
-    struct Line {
-        size_t begin;
-        size_t end;
-        // End of the last word: the width the line may shrink back to.
-        size_t words_end;
-    };
-    std::vector<Line> lines;
+    using Line = TextLayoutScratch::Line;
+    std::vector<Line>& lines = scratch.lines;
+    lines.clear();
     size_t p = 0;
     while (p <= cps.size()) {
         size_t pe = p;

@@ -15,6 +15,8 @@ namespace engine::gfx {
 
 // Decodes UTF-8; a malformed sequence becomes U+FFFD and decoding goes on with the next byte.
 std::vector<uint32_t> decode_utf8(std::string_view text);
+// The same, appended to `out`.
+void decode_utf8_into(std::string_view text, std::vector<uint32_t>& out);
 
 class Font {
 public:
@@ -33,6 +35,8 @@ public:
         Vec2 uv_max{0.0f};
         bool has_bitmap = false;
         int index = 0;
+        // The code point's place in the flat Latin-1 tables, -1 past them.
+        int flat = -1;
     };
 
     Font();
@@ -58,11 +62,19 @@ public:
     // Single-channel atlas, kAtlasSize squared; the revision changes whenever glyphs are added.
     const std::vector<uint8_t>& atlas() const { return atlas_; }
     uint32_t atlas_revision() const { return revision_; }
+    // Changes with each load only: glyphs once placed keep their place until then, so a layout made
+    // since stays right.
+    uint32_t generation() const { return generation_; }
     bool atlas_full() const { return full_; }
 
 private:
     struct Impl;
     bool place(int w, int h, int& x, int& y);
+    const Glyph& remember(uint32_t codepoint, Glyph g);
+
+    // Latin-1, which the game's texts are written in, has flat tables made at load: meeting one of
+    // its letters or letter pairs for the first time then allocates nothing. The rest goes to maps.
+    static constexpr uint32_t kFlatCodePoints = 256;
 
     std::unique_ptr<Impl> impl_;
     bool loaded_ = false;
@@ -72,8 +84,13 @@ private:
     float line_gap_ = 0.0f;
     std::unordered_map<uint32_t, Glyph> glyphs_;
     std::unordered_map<uint64_t, float> kerning_;
+    std::vector<Glyph> flat_glyphs_;
+    std::vector<uint8_t> flat_known_;
+    // Left * kFlatCodePoints + right; NaN until asked for.
+    std::vector<float> flat_kerning_;
     std::vector<uint8_t> atlas_;
     uint32_t revision_ = 0;
+    uint32_t generation_ = 0;
     bool full_ = false;
     int shelf_x_ = 0;
     int shelf_y_ = 0;
@@ -88,6 +105,23 @@ struct GlyphQuad {
     Vec2 uv_max{0.0f};
 };
 
+// The working lists of layout_text, kept by a caller that lays out every frame so that laying out
+// allocates nothing once they have grown to the longest text.
+struct TextLayoutScratch {
+    struct Line {
+        size_t begin = 0;
+        size_t end = 0;
+        // End of the last word: the width the line may shrink back to.
+        size_t words_end = 0;
+    };
+    std::vector<uint32_t> shown;
+    std::vector<uint32_t> measured;
+    std::vector<float> pen;
+    std::vector<float> start;
+    std::vector<const Font::Glyph*> glyphs;
+    std::vector<Line> lines;
+};
+
 // Lays out a string in the rectangle [rect_min, rect_max] at `size` pixels: lines break at '\n'
 // and wrap at spaces to fit the width (a word longer than the width keeps its own line); each
 // line is aligned by align_x (-1 left, 0 centre, 1 right), the block by align_y (-1 top, 0 middle,
@@ -96,5 +130,9 @@ struct GlyphQuad {
 // each glyph of `text` takes its counterpart's place. Glyphs are appended to `out`.
 void layout_text(Font& font, std::string_view text, float size, Vec2 rect_min, Vec2 rect_max, int align_x,
                  int align_y, std::vector<GlyphQuad>& out, std::string_view measure_as = {});
+// The same with the caller's working lists.
+void layout_text_with(TextLayoutScratch& scratch, Font& font, std::string_view text, float size,
+                      Vec2 rect_min, Vec2 rect_max, int align_x, int align_y, std::vector<GlyphQuad>& out,
+                      std::string_view measure_as = {});
 
 } // namespace engine::gfx

@@ -67,9 +67,39 @@ void UiGeometry::add_quad(Vec2 min, Vec2 max, Vec2 uv_min, Vec2 uv_max, const Co
     indices_.insert(indices_.end(), idx, idx + 6);
 }
 
+const std::vector<GlyphQuad>& UiGeometry::text_glyphs(size_t slot, const UiDrawItem& item, Vec2 min, Vec2 max,
+                                                      Font& font) {
+    if (slot == text_slots_.size()) {
+        text_slots_.emplace_back();
+    }
+    TextSlot& t = text_slots_[slot];
+    const bool same = t.font == &font && t.font_generation == font.generation() && t.size == item.font_size &&
+                      t.min == min && t.max == max && t.align_x == item.align_x &&
+                      t.align_y == item.align_y && t.text == item.text && t.measure_as == item.measure_as;
+    if (same) {
+        return t.glyphs;
+    }
+    t.glyphs.clear();
+    layout_text_with(scratch_, font, item.text, item.font_size, min, max, item.align_x, item.align_y,
+                     t.glyphs, item.measure_as);
+    t.text = item.text;
+    t.measure_as = item.measure_as;
+    t.size = item.font_size;
+    t.min = min;
+    t.max = max;
+    t.align_x = item.align_x;
+    t.align_y = item.align_y;
+    t.font = &font;
+    t.font_generation = font.generation();
+    ++texts_laid_out_;
+    return t.glyphs;
+}
+
 void UiGeometry::build(const UiDrawList& list, Font* font) {
     vertices_.clear();
     indices_.clear();
+    texts_laid_out_ = 0;
+    size_t text_slot = 0;
     for (const UiDrawItem& item : list.items) {
         Vec2 min = glm::min(item.min, item.max);
         Vec2 max = glm::max(item.min, item.max);
@@ -80,11 +110,8 @@ void UiGeometry::build(const UiDrawList& list, Font* font) {
             if (!font || !font->loaded()) {
                 continue;
             }
-            glyphs_.clear();
-            layout_text(*font, item.text, item.font_size, min, max, item.align_x, item.align_y, glyphs_,
-                        item.measure_as);
             const float params[4] = {static_cast<float>(UiShape::Text), 0.0f, 1.0f, 0.0f};
-            for (const GlyphQuad& g : glyphs_) {
+            for (const GlyphQuad& g : text_glyphs(text_slot++, item, min, max, *font)) {
                 add_quad(g.min, g.max, g.uv_min, g.uv_max, item.color, 0.5f * (g.min + g.max),
                          0.5f * (g.max - g.min), params);
             }

@@ -45,19 +45,42 @@ UiShape ui_shape_for_sprite(std::string_view sprite, Vec2 half, float& corner_ra
 class UiGeometry {
 public:
     // Rebuilds the buffers from the list. Texts need a loaded font; without one they are skipped.
+    // The layout of each text is kept from the last build and redone only when its string, size,
+    // alignment, rectangle or the font changed.
     void build(const UiDrawList& list, Font* font);
 
     const std::vector<UiVertex>& vertices() const { return vertices_; }
     const std::vector<uint32_t>& indices() const { return indices_; }
     size_t quad_count() const { return vertices_.size() / 4; }
+    // Texts laid out anew by the last build (the rest came from the kept layouts).
+    size_t texts_laid_out() const { return texts_laid_out_; }
 
 private:
+    // The n-th text of the list and its layout: the same texts in the same order from one frame to
+    // the next find their layouts here, and a slot re-laid reuses its buffers.
+    struct TextSlot {
+        std::string text;
+        std::string measure_as;
+        float size = 0.0f;
+        Vec2 min{0.0f};
+        Vec2 max{0.0f};
+        int align_x = 0;
+        int align_y = 0;
+        const Font* font = nullptr;
+        uint32_t font_generation = 0;
+        std::vector<GlyphQuad> glyphs;
+    };
+
     void add_quad(Vec2 min, Vec2 max, Vec2 uv_min, Vec2 uv_max, const Color& c, Vec2 centre, Vec2 half,
                   const float params[4], float rotation = 0.0f);
+    const std::vector<GlyphQuad>& text_glyphs(size_t slot, const UiDrawItem& item, Vec2 min, Vec2 max,
+                                              Font& font);
 
     std::vector<UiVertex> vertices_;
     std::vector<uint32_t> indices_;
-    std::vector<GlyphQuad> glyphs_;
+    std::vector<TextSlot> text_slots_;
+    TextLayoutScratch scratch_;
+    size_t texts_laid_out_ = 0;
     std::unordered_set<std::string> unknown_sprites_;
 };
 

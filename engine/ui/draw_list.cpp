@@ -30,12 +30,11 @@ void append_focus_ring(UiDrawList& out, Vec2 min, Vec2 max, Vec2 screen) {
     max += Vec2(gap + t);
     const Color color{1.0f, 0.84f, 0.3f, 1.0f};
     auto bar = [&](Vec2 a, Vec2 b) {
-        UiDrawItem item;
+        UiDrawItem& item = out.add();
         item.kind = UiDrawItem::Kind::Quad;
         item.min = a;
         item.max = b;
         item.color = color;
-        out.items.push_back(std::move(item));
     };
     bar(min, {max.x, min.y + t});
     bar({min.x, max.y - t}, max);
@@ -46,7 +45,7 @@ void append_focus_ring(UiDrawList& out, Vec2 min, Vec2 max, Vec2 screen) {
 } // namespace
 
 void build_ui_draw_list(Engine& engine, int width, int height, UiDrawList& out) {
-    out.items.clear();
+    out.clear();
     Vec2 screen(static_cast<float>(width), static_cast<float>(height));
     engine.system<UiSystem>().set_screen_size(screen);
     const UiNavigation* nav = engine.find_system<UiNavigation>();
@@ -70,7 +69,7 @@ void build_ui_draw_list(Engine& engine, int width, int height, UiDrawList& out) 
         if (auto* img = obj.get_component<Image>(); img && img->is_active_and_enabled()) {
             bool empty = img->fill_method != FillMethod::None && img->fill_amount() <= 0.0f;
             if (!empty) {
-                UiDrawItem item;
+                UiDrawItem& item = out.add();
                 item.kind = UiDrawItem::Kind::Quad;
                 item.min = min;
                 item.max = max;
@@ -84,12 +83,11 @@ void build_ui_draw_list(Engine& engine, int width, int height, UiDrawList& out) 
                 if (const auto* rt = obj.get_component<RectTransform>()) {
                     item.rotation = glm::radians(rt->rotation);
                 }
-                out.items.push_back(std::move(item));
             }
         }
         if (auto* txt = obj.get_component<Text>();
             txt && txt->is_active_and_enabled() && !txt->text.empty()) {
-            UiDrawItem item;
+            UiDrawItem& item = out.add();
             item.kind = UiDrawItem::Kind::Text;
             item.min = min;
             item.max = max;
@@ -99,7 +97,6 @@ void build_ui_draw_list(Engine& engine, int width, int height, UiDrawList& out) 
             item.font_size = std::max(txt->font_size * std::fabs(frame.scale.y), canvas.min_text_pixels);
             item.align_x = txt->align_x();
             item.align_y = txt->align_y();
-            out.items.push_back(std::move(item));
         }
     });
     if (ring) {

@@ -142,7 +142,7 @@ bool resolve_frame(const SceneObject& obj, Vec2 screen, UiFrame& out) {
 
 namespace {
 
-void walk_object(SceneObject& obj, const UiFrame& frame, Canvas& canvas, const UiVisit& fn) {
+void walk_object(SceneObject& obj, const UiFrame& frame, Canvas& canvas, UiVisit fn) {
     fn(obj, frame, canvas);
     for (size_t i = 0; i < obj.child_count(); ++i) {
         SceneObject* child = obj.child(i);
@@ -154,17 +154,23 @@ void walk_object(SceneObject& obj, const UiFrame& frame, Canvas& canvas, const U
 
 } // namespace
 
-void walk_ui(Engine& engine, Vec2 screen, const UiVisit& fn) {
+void walk_ui(Engine& engine, Vec2 screen, UiVisit fn) {
     UiSystem* ui = engine.find_system<UiSystem>();
     if (!ui) {
         return;
     }
-    for (Canvas* canvas : ui->root_canvases()) {
+    // The list is kept between walks (every frame draws and hit-tests); a walk started inside a walk
+    // finds it taken and makes its own.
+    static thread_local std::vector<Canvas*> spare;
+    std::vector<Canvas*> roots = std::move(spare);
+    ui->collect_root_canvases(roots);
+    for (Canvas* canvas : roots) {
         UiFrame frame;
         if (root_canvas_frame(*canvas, screen, frame)) {
             walk_object(*canvas->object(), frame, *canvas, fn);
         }
     }
+    spare = std::move(roots);
 }
 
 } // namespace engine

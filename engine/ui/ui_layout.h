@@ -1,10 +1,9 @@
 // Internal to the UI: how rectangles resolve to the screen, and the walk over canvases in draw order.
 #pragma once
 
+#include "engine/core/function_ref.h"
 #include "engine/core/types.h"
 #include "engine/ui/rect_transform.h"
-
-#include <functional>
 
 namespace engine {
 
@@ -42,7 +41,7 @@ Canvas* outermost_canvas(const SceneObject& obj);
 
 // Calls `fn` for every active object of the active root canvases, back to front: canvases by sort
 // order (ties by hierarchy order), then parents before children, earlier siblings before later ones.
-using UiVisit = std::function<void(SceneObject&, const UiFrame&, Canvas&)>;
-void walk_ui(Engine& engine, Vec2 screen, const UiVisit& fn);
+using UiVisit = FunctionRef<void(SceneObject&, const UiFrame&, Canvas&)>;
+void walk_ui(Engine& engine, Vec2 screen, UiVisit fn);
 
 } // namespace engine

@@ -107,18 +107,46 @@ bool hittable(const SceneObject& obj) {
     return txt && txt->raycast_target && txt->is_active_and_enabled();
 }
 
-// Hierarchy position: root index, then sibling indices; orders canvases of equal sort order.
-std::vector<int> hierarchy_key(const Engine& engine, const SceneObject& obj) {
-    std::vector<int> key;
-    const SceneObject* o = &obj;
-    for (; o->parent(); o = o->parent()) {
-        key.push_back(o->sibling_index());
+// True when `a` comes before `b` in the hierarchy (root order, then sibling order, a parent before its
+// children); orders canvases of equal sort order without building a path per object.
+bool before_in_hierarchy(const Engine& engine, const SceneObject* a, const SceneObject* b) {
+    auto depth = [](const SceneObject* o) {
+        int d = 0;
+        for (; o->parent(); o = o->parent()) {
+            ++d;
+        }
+        return d;
+    };
+    int da = depth(a);
+    int db = depth(b);
+    const SceneObject* const a0 = a;
+    const SceneObject* const b0 = b;
+    for (; da > db; --da) {
+        a = a->parent();
     }
-    const auto& roots = engine.roots();
-    auto it = std::find_if(roots.begin(), roots.end(), [o](const auto& r) { return r.get() == o; });
-    key.push_back(static_cast<int>(it - roots.begin()));
-    std::reverse(key.begin(), key.end());
-    return key;
+    for (; db > da; --db) {
+        b = b->parent();
+    }
+    if (a == b) {
+        // One holds the other: the holder comes first.
+        return a == a0 && b != b0;
+    }
+    while (a->parent() != b->parent()) {
+        a = a->parent();
+        b = b->parent();
+    }
+    if (a->parent()) {
+        return a->sibling_index() < b->sibling_index();
+    }
+    for (const auto& r : engine.roots()) {
+        if (r.get() == a) {
+            return true;
+        }
+        if (r.get() == b) {
+            return false;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -171,45 +199,32 @@ void UiSystem::remove_canvas(Canvas* c) {
 }
 
 std::vector<Canvas*> UiSystem::root_canvases() const {
-    struct Entry {
-        Canvas* canvas;
-        std::vector<int> key;
-    };
-    std::vector<Entry> entries;
+    std::vector<Canvas*> out;
+    collect_root_canvases(out);
+    return out;
+}
+
+void UiSystem::collect_root_canvases(std::vector<Canvas*>& out) const {
+    out.clear();
     for (const auto& r : canvases_) {
         Canvas* c = r.get();
         if (c && c->is_active_and_enabled() && outermost_canvas(*c->object()) == c) {
-            entries.push_back({c, {}});
+            out.push_back(c);
         }
     }
-    // Hierarchy keys cost a walk over the scene's roots: only work them out when sort orders tie.
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.canvas->sort_order < b.canvas->sort_order; });
-    for (size_t i = 0; i < entries.size();) {
-        size_t j = i + 1;
-        while (j < entries.size() && entries[j].canvas->sort_order == entries[i].canvas->sort_order) {
-            ++j;
+    std::sort(out.begin(), out.end(), [this](const Canvas* a, const Canvas* b) {
+        if (a->sort_order != b->sort_order) {
+            return a->sort_order < b->sort_order;
         }
-        if (j - i > 1) {
-            for (size_t k = i; k < j; ++k) {
-                // World-space canvases (floating bars, many at once) go first with no key: working one
-                // out is a walk and an allocation each, every frame, and their order among themselves
-                // does not matter.
-                if (entries[k].canvas->render_mode == CanvasRenderMode::ScreenSpace) {
-                    entries[k].key = hierarchy_key(engine_, *entries[k].canvas->object());
-                }
-            }
-            std::sort(entries.begin() + static_cast<long>(i), entries.begin() + static_cast<long>(j),
-                      [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        // World-space canvases (floating bars, many at once) go first, in any order among themselves:
+        // their order does not show, and comparing places in the hierarchy is a walk each.
+        const bool a_world = a->render_mode != CanvasRenderMode::ScreenSpace;
+        const bool b_world = b->render_mode != CanvasRenderMode::ScreenSpace;
+        if (a_world || b_world) {
+            return a_world && !b_world;
         }
-        i = j;
-    }
-    std::vector<Canvas*> out;
-    out.reserve(entries.size());
-    for (const auto& e : entries) {
-        out.push_back(e.canvas);
-    }
-    return out;
+        return before_in_hierarchy(engine_, a->object(), b->object());
+    });
 }
 
 // [SECTION] Hits
@@ -338,9 +353,11 @@ void UiSystem::on_input() {
 
     // This frame's presses and releases in order, then where each pointer ended up: a press and its
     // release inside one frame make a click.
-    std::vector<Input::Pointer> now(input.begin(), input.end());
-    std::vector<Input::Pointer> events(engine_.input().pointer_changes().begin(),
-                                       engine_.input().pointer_changes().end());
+    // Copies, as handlers may change the input while they run; the lists are kept from frame to frame.
+    std::vector<Input::Pointer> now = std::move(routed_now_);
+    now.assign(input.begin(), input.end());
+    std::vector<Input::Pointer> events = std::move(routed_events_);
+    events.assign(engine_.input().pointer_changes().begin(), engine_.input().pointer_changes().end());
     events.insert(events.end(), now.begin(), now.end());
     for (const Input::Pointer& p : events) {
         PointerState& s = state_for(p.id, false);
@@ -364,7 +381,8 @@ void UiSystem::on_input() {
         }
     }
     // A pointer that vanished while down (a touch lifted without an up frame) is released where it was.
-    std::vector<PointerState*> gone;
+    std::vector<PointerState*> gone = std::move(routed_gone_);
+    gone.clear();
     for (auto& s : pointers_) {
         if (!s->scripted && s->down &&
             std::none_of(now.begin(), now.end(), [&](const Input::Pointer& p) { return p.id == s->id; })) {
@@ -374,6 +392,9 @@ void UiSystem::on_input() {
     for (PointerState* s : gone) {
         release(*s, s->position, true);
     }
+    routed_now_ = std::move(now);
+    routed_events_ = std::move(events);
+    routed_gone_ = std::move(gone);
     update_hover();
 }
 

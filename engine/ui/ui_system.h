@@ -98,6 +98,8 @@ public:
 
     // Active root canvases, back to front.
     std::vector<Canvas*> root_canvases() const;
+    // The same into `out` (cleared first), so a caller that keeps the vector allocates nothing per frame.
+    void collect_root_canvases(std::vector<Canvas*>& out) const;
 
 private:
     friend class Canvas;
@@ -124,6 +126,10 @@ private:
     WorldProjector world_projector_;
     Ref<SceneObject> hovered_;
     Vec2 hover_position_{-1.0f};
+    // on_input's working lists, kept so that routing allocates nothing per frame.
+    std::vector<Input::Pointer> routed_now_;
+    std::vector<Input::Pointer> routed_events_;
+    std::vector<PointerState*> routed_gone_;
 };
 
 // The UI system's screen size, or the default one when the engine has no UI system yet.

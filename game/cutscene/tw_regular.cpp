@@ -78,9 +78,9 @@ void append_utf8(std::string& out, char32_t cp) {
 
 // 16-bit units back to UTF-8. A step can cut a surrogate pair in half; the lone half shows as the
 // replacement character until the next step completes it.
-std::string utf16_to_utf8(const std::u16string& in) {
-    std::string out;
-    out.reserve(in.size());
+// Written into `out` (its buffer kept): a step shown every few frames builds no new string.
+void utf16_to_utf8_into(const std::u16string& in, std::string& out) {
+    out.clear();
     for (size_t i = 0; i < in.size(); ++i) {
         const char32_t u = in[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
@@ -92,25 +92,32 @@ std::string utf16_to_utf8(const std::u16string& in) {
             append_utf8(out, u);
         }
     }
+}
+
+std::string utf16_to_utf8(const std::u16string& in) {
+    std::string out;
+    out.reserve(in.size());
+    utf16_to_utf8_into(in, out);
     return out;
 }
 
-// One step for index i (0 <= i <= L): the typed prefix, then the pointer and spaces up to length L.
-std::u16string compose(const std::u16string& text, int i, const std::u16string& pointer) {
+// One step for index i (0 <= i <= L) into `shown`: the typed prefix, then the pointer and spaces up to
+// length L.
+void compose(std::u16string& shown, const std::u16string& text, int i, const std::u16string& pointer) {
     const int L = static_cast<int>(text.size());
     const int P = static_cast<int>(pointer.size());
     if (i >= L) {
-        return text;
+        shown = text;
+        return;
     }
-    std::u16string shown = text.substr(0, static_cast<size_t>(i));
+    shown.assign(text, 0, static_cast<size_t>(i));
     shown += pointer;
     shown.append(static_cast<size_t>(std::max(0, L - P - i)), u' ');
-    return shown;
 }
 
 void show(engine::Text* text, const std::u16string& value) {
     if (text) {
-        text->text = utf16_to_utf8(value);
+        utf16_to_utf8_into(value, text->text);
     }
 }
 
@@ -175,6 +182,7 @@ void TW_Regular::NewLineCheck(const std::u16string& S) {
 engine::Routine TW_Regular::MakeTypewriterText(std::u16string ORIGINAL, std::u16string POINTER) {
     const int L = static_cast<int>(ORIGINAL.size());
     const int P = static_cast<int>(POINTER.size());
+    std::u16string shown;
     // Never ends on its own: after the whole text it keeps waking, so a later StartTypewriter or
     // SkipTypewriter takes effect at the next wake-up.
     for (;;) {
@@ -183,7 +191,8 @@ engine::Routine TW_Regular::MakeTypewriterText(std::u16string ORIGINAL, std::u16
             co_return;
         }
         if (сharIndex >= 0 && сharIndex <= L && L >= P) {
-            show(myText.get(), compose(ORIGINAL, сharIndex, POINTER));
+            compose(shown, ORIGINAL, сharIndex, POINTER);
+            show(myText.get(), shown);
             time += 1.0f;
             CharIndexPlus();
         }
@@ -197,14 +206,15 @@ engine::Routine TW_Regular::MakeTypewriterText(std::u16string ORIGINAL, std::u16
 engine::Routine TW_Regular::MakeTypewriterTextWithNewLine(std::u16string ORIGINAL, std::u16string POINTER,
                                                           std::vector<int> List) {
     const int L = static_cast<int>(ORIGINAL.size());
+    std::u16string shown;
     for (;;) {
         if (сharIndex >= L + 1) {
             co_return;
         }
         const double step_start = engine().time().game_time;
         if (сharIndex >= 0) {
-            show(object()->get_component<engine::Text>(),
-                 InsertNewLine(compose(ORIGINAL, сharIndex, POINTER), List));
+            compose(shown, ORIGINAL, сharIndex, POINTER);
+            show(object()->get_component<engine::Text>(), InsertNewLine(shown, List));
         }
         time += 1.0f;
         co_await engine::wait(0.001);

@@ -57,11 +57,10 @@ void KeyHints::on_frame() {
 
 void KeyHints::write() {
     const engine::Bindings& b = engine().input().bindings();
-    std::vector<int32_t> now = b.codes();
-    if (now == shown_) {
+    if (b.same_codes(shown_)) {
         return;
     }
-    shown_ = std::move(now);
+    shown_ = b.codes();
     if (auto* text = get_component<engine::Text>()) {
         text->text = line(b);
     }

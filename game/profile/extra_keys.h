@@ -17,7 +17,7 @@ struct FloatKey {
 inline constexpr FloatKey BestTime{"BestTime", 0.0f};
 
 inline float read_float(const engine::PreferenceStore& store, const FloatKey& key) {
-    return store.get_float(std::string(key.name), key.read_default);
+    return store.get_float(key.name, key.read_default);
 }
 inline void write_float(engine::PreferenceStore& store, const FloatKey& key, float value) {
     store.set_float(std::string(key.name), value);

@@ -78,7 +78,7 @@ inline constexpr IntKey Fullscreen{"Fullscreen", 0};
 inline constexpr IntKey PauseOnFocusLoss{"PauseOnFocusLoss", 1};
 
 inline int32_t read_int(const engine::PreferenceStore& store, const IntKey& key) {
-    return store.get_int(std::string(key.name), key.read_default);
+    return store.get_int(key.name, key.read_default);
 }
 inline int32_t read_int(const engine::PreferenceStore& store, const NumberedIntKey& key, int n) {
     return store.get_int(key.name(n), key.read_default);
@@ -96,7 +96,7 @@ inline void write_float(engine::PreferenceStore& store, const NumberedFloatKey& 
     store.set_float(key.name(n), value);
 }
 inline bool has(const engine::PreferenceStore& store, const IntKey& key) {
-    return store.has_key(std::string(key.name));
+    return store.has_key(key.name);
 }
 
 } // namespace game::pref

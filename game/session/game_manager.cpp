@@ -495,7 +495,7 @@ void GameManager::BasesDestroy(const std::string& ObjTag, engine::SceneObject* o
     obj->set_tag("Untagged");
 
     const int32_t total = *base->total;
-    const auto remaining = static_cast<int32_t>(engine().find_with_tag(base->tag).size());
+    const auto remaining = static_cast<int32_t>(engine().count_with_tag(base->tag));
     BaseDestroyCounter = total - remaining;
     multiply = static_cast<float>(BaseDestroyCounter * 100);
     // A base with nothing in it at start has no share to destroy: its label stays at 0% and it is

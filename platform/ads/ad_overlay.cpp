@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace platform::ads {
@@ -87,38 +88,53 @@ ScreenRect AdOverlay::close_rect(engine::Vec2 screen) {
 
 namespace {
 
-engine::UiDrawItem quad(engine::Vec2 min, engine::Vec2 max, engine::Color color, const char* sprite = "") {
-    engine::UiDrawItem item;
+void quad(engine::UiDrawList& list, engine::Vec2 min, engine::Vec2 max, engine::Color color,
+          const char* sprite = "") {
+    engine::UiDrawItem& item = list.add();
     item.kind = engine::UiDrawItem::Kind::Quad;
     item.min = min;
     item.max = max;
     item.color = color;
     item.sprite = sprite;
-    return item;
 }
 
-engine::UiDrawItem text(engine::Vec2 min, engine::Vec2 max, std::string s, float size, engine::Color color) {
-    engine::UiDrawItem item;
+// The text item's string is left to the caller to write in place, into the buffer the list kept.
+std::string& text(engine::UiDrawList& list, engine::Vec2 min, engine::Vec2 max, float size,
+                  engine::Color color) {
+    engine::UiDrawItem& item = list.add();
     item.kind = engine::UiDrawItem::Kind::Text;
     item.min = min;
     item.max = max;
-    item.text = std::move(s);
     item.font_size = size;
     item.color = color;
-    return item;
+    return item.text;
 }
 
-std::string countdown_line(const OverlayState& s) {
+void write_countdown_line(std::string& out, const OverlayState& s) {
     const int left = static_cast<int>(std::ceil(s.seconds_left));
+    const char* lead = "";
+    const char* done = "";
     switch (s.kind) {
     case OverlayKind::Interstitial:
-        return s.completed ? "You can close this ad" : "Ad closes in " + std::to_string(left) + " s";
+        lead = "Ad closes in ";
+        done = "You can close this ad";
+        break;
     case OverlayKind::Rewarded:
-        return s.completed ? "Reward earned" : "Reward in " + std::to_string(left) + " s";
+        lead = "Reward in ";
+        done = "Reward earned";
+        break;
     case OverlayKind::Video:
-        return s.completed ? "Video finished" : "Video ends in " + std::to_string(left) + " s";
+        lead = "Video ends in ";
+        done = "Video finished";
+        break;
     }
-    return {};
+    if (s.completed) {
+        out = done;
+        return;
+    }
+    char seconds[16];
+    std::snprintf(seconds, sizeof seconds, "%d s", left);
+    out.assign(lead).append(seconds);
 }
 
 } // namespace
@@ -129,22 +145,23 @@ void AdOverlay::draw(engine::UiDrawList& list, engine::Vec2 screen) const {
     }
     const engine::Color white{1.0f, 1.0f, 1.0f, 1.0f};
     const float unit = std::max(12.0f, 0.04f * std::min(screen.x, screen.y));
-    list.items.push_back(quad({0.0f, 0.0f}, screen, {0.04f, 0.05f, 0.08f, 0.97f}));
+    quad(list, {0.0f, 0.0f}, screen, {0.04f, 0.05f, 0.08f, 0.97f});
     const engine::Vec2 panel_min{0.15f * screen.x, 0.2f * screen.y};
     const engine::Vec2 panel_max{0.85f * screen.x, 0.8f * screen.y};
-    list.items.push_back(quad(panel_min, panel_max, {0.16f, 0.19f, 0.27f, 1.0f}, "round"));
+    quad(list, panel_min, panel_max, {0.16f, 0.19f, 0.27f, 1.0f}, "round");
     const float row = (panel_max.y - panel_min.y) / 4.0f;
-    list.items.push_back(text({panel_min.x, panel_min.y}, {panel_max.x, panel_min.y + row},
-                              "Test ad - network " + state_.network, 1.4f * unit, white));
-    list.items.push_back(text({panel_min.x, panel_min.y + row}, {panel_max.x, panel_min.y + 2.0f * row},
-                              state_.ad_unit_id, 0.8f * unit, {0.7f, 0.75f, 0.85f, 1.0f}));
-    list.items.push_back(text({panel_min.x, panel_min.y + 2.0f * row}, {panel_max.x, panel_max.y},
-                              countdown_line(state_), 1.2f * unit, white));
+    text(list, {panel_min.x, panel_min.y}, {panel_max.x, panel_min.y + row}, 1.4f * unit, white)
+        .assign("Test ad - network ")
+        .append(state_.network);
+    text(list, {panel_min.x, panel_min.y + row}, {panel_max.x, panel_min.y + 2.0f * row}, 0.8f * unit,
+         {0.7f, 0.75f, 0.85f, 1.0f}) = state_.ad_unit_id;
+    write_countdown_line(
+        text(list, {panel_min.x, panel_min.y + 2.0f * row}, {panel_max.x, panel_max.y}, 1.2f * unit, white),
+        state_);
     const ScreenRect close = close_rect(screen);
     const float alpha = state_.close_enabled ? 1.0f : 0.3f;
-    list.items.push_back(quad(close.min, close.max, {0.9f, 0.9f, 0.92f, alpha}, "circle"));
-    list.items.push_back(
-        text(close.min, close.max, "X", 0.6f * (close.max.y - close.min.y), {0.1f, 0.1f, 0.12f, alpha}));
+    quad(list, close.min, close.max, {0.9f, 0.9f, 0.92f, alpha}, "circle");
+    text(list, close.min, close.max, 0.6f * (close.max.y - close.min.y), {0.1f, 0.1f, 0.12f, alpha}) = "X";
 }
 
 } // namespace platform::ads

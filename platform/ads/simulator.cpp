@@ -97,20 +97,18 @@ bool Simulator::pointer_down(engine::Vec2 position, engine::Vec2 screen) {
 
 void Simulator::draw(engine::UiDrawList& list, engine::Vec2 screen) const {
     if (std::optional<BannerStrip> strip = banner(screen)) {
-        engine::UiDrawItem back;
+        engine::UiDrawItem& back = list.add();
         back.kind = engine::UiDrawItem::Kind::Quad;
         back.min = strip->rect.min;
         back.max = strip->rect.max;
         back.color = engine::Color{0.1f, 0.11f, 0.14f, 1.0f};
-        list.items.push_back(back);
-        engine::UiDrawItem label;
+        engine::UiDrawItem& label = list.add();
         label.kind = engine::UiDrawItem::Kind::Text;
         label.min = strip->rect.min;
         label.max = strip->rect.max;
         label.text = "Test banner - network A";
         label.font_size = 0.45f * (strip->rect.max.y - strip->rect.min.y);
         label.color = engine::Color{0.85f, 0.88f, 0.95f, 1.0f};
-        list.items.push_back(label);
     }
     core_->overlay.draw(list, screen);
 }

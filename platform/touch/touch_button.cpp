@@ -7,6 +7,8 @@
 #include "engine/ui/ui_testing.h"
 #include "platform/touch/sprite_animator.h"
 
+#include <span>
+
 namespace platform {
 
 void TouchButton::visit(engine::FieldVisitor& v) {
@@ -89,9 +91,9 @@ void TouchButton::on_frame() {
     bool held = false;
     bool went_down = false;
     const auto* bound = action.empty() ? nullptr : in.bindings().slots(action);
-    const std::vector<std::string> action_keys =
-        bound ? std::vector<std::string>(bound->begin(), bound->end()) : std::vector<std::string>{};
-    for (const std::string& k : bound ? action_keys : keys) {
+    const std::span<const std::string> bound_keys =
+        bound ? std::span<const std::string>(*bound) : std::span<const std::string>(keys);
+    for (const std::string& k : bound_keys) {
         if (k.empty()) {
             continue;
         }

@@ -8,7 +8,7 @@
 namespace fuzz {
 
 void prefs_text(const uint8_t* data, size_t size) {
-    using Entries = std::map<std::string, engine::PreferenceStore::Value>;
+    using Entries = engine::PreferenceStore::Entries;
     const std::string text(reinterpret_cast<const char*>(data), size);
     Entries entries{{"kept", int32_t{7}}};
     std::string error;

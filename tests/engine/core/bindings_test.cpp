@@ -53,6 +53,21 @@ TEST(Bindings, ABoundInputMovesAndTheOtherActionTakesTheOldOne) {
     EXPECT_TRUE(b.is_default());
 }
 
+TEST(Bindings, SameCodesTellsAnyChangeOfAnySlot) {
+    Bindings b;
+    const std::vector<int32_t> before = b.codes();
+    EXPECT_TRUE(b.same_codes(before));
+    b.bind("Heal", BindingSlot::AltKey, "k");
+    EXPECT_FALSE(b.same_codes(before)) << "an alt key bound";
+    EXPECT_TRUE(b.same_codes(b.codes()));
+    b.reset();
+    EXPECT_TRUE(b.same_codes(before));
+    EXPECT_FALSE(b.same_codes({})) << "a list of another length";
+    std::vector<int32_t> longer = before;
+    longer.push_back(0);
+    EXPECT_FALSE(b.same_codes(longer));
+}
+
 TEST(Bindings, InputsThatDoNotFitTheSlotAreRefused) {
     struct Case {
         const char* action;

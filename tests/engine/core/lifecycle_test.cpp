@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 using core_tests::journal;
 using core_tests::Recorder;
@@ -90,6 +92,34 @@ TEST_F(Lifecycle, RemovalEmptiesReferencesToTheObjectItsChildrenAndComponents) {
     EXPECT_FALSE(r_comp);
     EXPECT_EQ(r_comp.get(), nullptr);
     EXPECT_EQ(world->object_count(), 0u);
+}
+
+// Removal walks copies of each object's components and children; nothing of a removed tree may
+// outlive it in those copies, tree after tree.
+TEST_F(Lifecycle, RemovedTreesAreFreedWithTheirComponents) {
+    for (int round = 0; round < 3; ++round) {
+        SceneObject* root = world.object("Root");
+        root->add_component<Recorder>()->label = "root";
+        SceneObject* left = world.object("Left", root);
+        left->add_component<Recorder>()->label = "left";
+        world.object("Leaf", left)->add_component<Recorder>()->label = "leaf";
+        world.object("Right", root)->add_component<Recorder>()->label = "right";
+        std::vector<std::weak_ptr<engine::Object>> held;
+        for (SceneObject* o : {root, left, left->child(0), root->child(1)}) {
+            held.push_back(o->shared_from_this());
+            held.push_back(o->get_component<Recorder>()->shared_from_this());
+        }
+        journal().clear();
+        world->remove(root);
+        world.step();
+        for (const char* label : {"root", "left", "leaf", "right"}) {
+            EXPECT_EQ(std::count(journal().begin(), journal().end(), std::string(label) + ":removed"), 1)
+                << label << " in round " << round;
+        }
+        for (size_t i = 0; i < held.size(); ++i) {
+            EXPECT_TRUE(held[i].expired()) << "object or component " << i << " kept alive in round " << round;
+        }
+    }
 }
 
 TEST_F(Lifecycle, DelayedRemovalHappensOnGameTime) {

@@ -163,7 +163,7 @@ TEST_F(Prefs, BadFilesMovedAsideInTheSameSecondKeepEveryOne) {
 
 // The file text is the same as it always was, so stores written by earlier builds and by this one agree.
 TEST_F(Prefs, SavedTextKeepsItsLayout) {
-    std::map<std::string, PreferenceStore::Value> entries{
+    PreferenceStore::Entries entries{
         {"b", int32_t{-3}}, {"a\"q", int32_t{2147483647}}, {"Opacity", 0.1f}, {"0positionX", -12.5f}};
     EXPECT_EQ(PreferenceStore::serialize(entries), "{\n"
                                                    "  \"version\": 1,\n"

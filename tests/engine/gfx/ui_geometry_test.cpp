@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 using engine::FillMethod;
@@ -182,3 +185,84 @@ TEST(UiGeometry, TextsBecomeGlyphQuadsBetweenTheirNeighbours) {
 }
 
 } // namespace
+
+namespace {
+
+bool same_vertices(const UiGeometry& a, const UiGeometry& b) {
+    const auto& va = a.vertices();
+    const auto& vb = b.vertices();
+    return va.size() == vb.size() &&
+           std::equal(va.begin(), va.end(), vb.begin(),
+                      [](const engine::gfx::UiVertex& x, const engine::gfx::UiVertex& y) {
+                          return std::memcmp(&x, &y, sizeof x) == 0;
+                      });
+}
+
+UiDrawList two_texts() {
+    UiDrawList list;
+    list.items.push_back(text("Smash the base", {10, 10}, {300, 60}));
+    list.items.push_back(text("Score 120", {10, 70}, {300, 120}));
+    return list;
+}
+
+} // namespace
+
+TEST(UiGeometry, KeptTextLayoutsAreRedoneWhenWhatTheyDependOnChanges) {
+    engine::gfx::Font font;
+    std::string error;
+    ASSERT_TRUE(font.load(BB_ASSETS_DIR "/fonts/DejaVuSans.ttf", error)) << error;
+    struct Case {
+        const char* name;
+        void (*change)(UiDrawItem&);
+    };
+    const Case cases[] = {
+        {"the string", [](UiDrawItem& t) { t.text = "Score 125"; }},
+        {"the string, same length but one letter", [](UiDrawItem& t) { t.text = "Score 12O"; }},
+        {"the measured string", [](UiDrawItem& t) { t.measure_as = "WWWWWWWWW"; }},
+        {"the size", [](UiDrawItem& t) { t.font_size = 28.0f; }},
+        {"the rectangle moved", [](UiDrawItem& t) { t.min.x += 3.0f, t.max.x += 3.0f; }},
+        {"the screen resized (the rectangle narrower)", [](UiDrawItem& t) { t.max.x = t.min.x + 40.0f; }},
+        {"the alignment", [](UiDrawItem& t) { t.align_x = 1; }},
+        {"the vertical alignment", [](UiDrawItem& t) { t.align_y = 1; }},
+    };
+    for (const Case& c : cases) {
+        UiDrawList list = two_texts();
+        UiGeometry kept;
+        kept.build(list, &font);
+        kept.build(list, &font);
+        EXPECT_EQ(kept.texts_laid_out(), 0u) << c.name << ": an unchanged list is laid out again";
+        c.change(list.items[1]);
+        kept.build(list, &font);
+        UiGeometry fresh;
+        fresh.build(list, &font);
+        EXPECT_TRUE(same_vertices(kept, fresh)) << c.name << ": the kept layout is stale";
+        EXPECT_EQ(kept.texts_laid_out(), 1u) << c.name << ": only the changed text is laid out";
+    }
+}
+
+TEST(UiGeometry, KeptTextLayoutsFollowAnotherFont) {
+    engine::gfx::Font first;
+    engine::gfx::Font second;
+    std::string error;
+    ASSERT_TRUE(first.load(BB_ASSETS_DIR "/fonts/DejaVuSans.ttf", error)) << error;
+    ASSERT_TRUE(second.load(BB_ASSETS_DIR "/fonts/DejaVuSans.ttf", error)) << error;
+    // Other glyphs first: the same letters sit elsewhere in the second font's atlas.
+    for (uint32_t cp : {'Z', 'q', 'x', 'J'}) {
+        second.glyph(cp);
+    }
+    UiDrawList list = two_texts();
+    UiGeometry kept;
+    kept.build(list, &first);
+    kept.build(list, &second);
+    UiGeometry fresh;
+    fresh.build(list, &second);
+    EXPECT_TRUE(same_vertices(kept, fresh));
+
+    // The same font object loaded again starts a new atlas.
+    first.load(BB_ASSETS_DIR "/fonts/DejaVuSans.ttf", error);
+    first.glyph('W');
+    kept.build(list, &first);
+    UiGeometry after_reload;
+    after_reload.build(list, &first);
+    EXPECT_TRUE(same_vertices(kept, after_reload));
+}

@@ -213,5 +213,69 @@ TEST_F(WorldCanvas, IsLeftOutBehindTheCameraPastItsDistanceWithoutAProjectionOrW
     }
 }
 
+// Everything the renderer reads of an item.
+void expect_same_items(const engine::UiDrawList& kept, const engine::UiDrawList& fresh, const char* when) {
+    ASSERT_EQ(kept.items.size(), fresh.items.size()) << when;
+    for (size_t i = 0; i < kept.items.size(); ++i) {
+        const UiDrawItem& a = kept.items[i];
+        const UiDrawItem& b = fresh.items[i];
+        EXPECT_TRUE(a.kind == b.kind && a.min == b.min && a.max == b.max && a.color == b.color &&
+                    a.fill_method == b.fill_method && a.fill_amount == b.fill_amount &&
+                    a.sprite == b.sprite && a.rotation == b.rotation && a.text == b.text &&
+                    a.measure_as == b.measure_as && a.font_size == b.font_size && a.align_x == b.align_x &&
+                    a.align_y == b.align_y)
+            << when << ": item " << i << " differs from a fresh list's";
+    }
+}
+
+TEST_F(UiWorld, AListKeptFromFrameToFrameCarriesNothingOver) {
+    auto* round = panel("Round", nullptr, {0, 0}, {100, 40});
+    round->get_component<engine::Image>()->sprite = "round";
+    auto* label = rect("Label", nullptr, {0, 50}, {300, 40})->object()->add_component<engine::Text>();
+    label->text = "A caption long enough to need a buffer of its own";
+    label->measure_as = "A caption long enough to need a buffer of its own";
+    panel("Plain", nullptr, {0, 100}, {10, 10});
+
+    engine::UiDrawList kept;
+    engine::build_ui_draw_list(world.engine(), 800, 600, kept);
+    expect_same_items(kept, engine::build_ui_draw_list(world.engine(), 800, 600), "first frame");
+
+    // What was a text is gone and the items shift: none keeps the text or the sprite it had.
+    label->object()->set_active(false);
+    round->get_component<engine::Image>()->sprite = "";
+    engine::build_ui_draw_list(world.engine(), 800, 600, kept);
+    expect_same_items(kept, engine::build_ui_draw_list(world.engine(), 800, 600), "text switched off");
+
+    label->object()->set_active(true);
+    label->text = "Short";
+    label->measure_as.clear();
+    engine::build_ui_draw_list(world.engine(), 800, 600, kept);
+    expect_same_items(kept, engine::build_ui_draw_list(world.engine(), 800, 600), "text back, shorter");
+    engine::build_ui_draw_list(world.engine(), 1280, 720, kept);
+    expect_same_items(kept, engine::build_ui_draw_list(world.engine(), 1280, 720), "screen resized");
+}
+
+TEST(UiDrawList, AddedItemsAreDefaultButKeepTheirBuffers) {
+    engine::UiDrawList list;
+    UiDrawItem& text = list.add();
+    text.kind = UiDrawItem::Kind::Text;
+    text.text = std::string(100, 'x');
+    text.font_size = 40.0f;
+    text.align_x = 1;
+    list.clear();
+    EXPECT_TRUE(list.items.empty());
+    const UiDrawItem& again = list.add();
+    const UiDrawItem fresh;
+    EXPECT_EQ(again.kind, fresh.kind);
+    EXPECT_TRUE(again.text.empty());
+    EXPECT_EQ(again.font_size, fresh.font_size);
+    EXPECT_EQ(again.align_x, fresh.align_x);
+    EXPECT_GE(again.text.capacity(), 100u) << "the text's buffer was not kept";
+    // Items pushed directly sit beside added ones.
+    list.items.push_back(fresh);
+    list.add();
+    EXPECT_EQ(list.items.size(), 3u);
+}
+
 } // namespace
 } // namespace ui_tests

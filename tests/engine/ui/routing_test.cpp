@@ -283,5 +283,24 @@ TEST_F(UiWorld, HandlerSwitchedOffMidDragGetsNothingMore) {
     EXPECT_FALSE(ui().pointer_on_ui(1));
 }
 
+TEST_F(UiWorld, CanvasesOfEqualSortOrderGoByHierarchyAtAnyDepth) {
+    auto* holder = world.object("Holder");
+    auto* inner = world.object("Inner", holder);
+    auto* deep = world.object("Deep", inner);
+    auto* shallow = world.object("Shallow", holder);
+    auto* last_root = world.object("LastRoot");
+    // Switched on against hierarchy order, so registration order cannot pass for it.
+    auto* c_last = last_root->add_component<engine::Canvas>();
+    auto* c_shallow = shallow->add_component<engine::Canvas>();
+    auto* c_deep = deep->add_component<engine::Canvas>();
+    for (auto* c : {canvas, c_last, c_shallow, c_deep}) {
+        c->sort_order = 2;
+    }
+    EXPECT_EQ(ui().root_canvases(), (std::vector<engine::Canvas*>{canvas, c_deep, c_shallow, c_last}));
+    // Reordering siblings reorders their canvases.
+    inner->set_parent(nullptr);
+    inner->set_parent(holder);
+    EXPECT_EQ(ui().root_canvases(), (std::vector<engine::Canvas*>{canvas, c_shallow, c_deep, c_last}));
+}
 } // namespace
 } // namespace ui_tests
