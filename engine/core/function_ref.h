@@ -12,7 +12,9 @@ template <class Signature> class FunctionRef;
 
 template <class R, class... Args> class FunctionRef<R(Args...)> {
 public:
-    // Refers to `f`, which must outlive every call through this reference.
+    // Refers to `f`, which must outlive every call through this reference. The constraint keeps it from
+    // standing in for the copy constructor, which the forwarding-reference check cannot see.
+    // NOLINTBEGIN(bugprone-forwarding-reference-overload)
     template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && std::is_invocable_r_v<R, F&, Args...>)
         FunctionRef(F&& f)
@@ -21,6 +23,7 @@ public:
           call_([](void* object, Args... args) -> R {
               return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
           }) {}
+    // NOLINTEND(bugprone-forwarding-reference-overload)
 
     R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
 

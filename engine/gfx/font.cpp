@@ -88,7 +88,8 @@ bool Font::load(const std::string& path, std::string& error) {
     kerning_.clear();
     flat_glyphs_.assign(kFlatCodePoints, Glyph{});
     flat_known_.assign(kFlatCodePoints, 0);
-    flat_kerning_.assign(kFlatCodePoints * kFlatCodePoints, std::numeric_limits<float>::quiet_NaN());
+    flat_kerning_.assign(static_cast<size_t>(kFlatCodePoints) * kFlatCodePoints,
+                         std::numeric_limits<float>::quiet_NaN());
     shelf_x_ = shelf_y_ = shelf_h_ = 0;
     full_ = false;
     ++revision_;
