@@ -55,7 +55,7 @@ private:
     // Game time the current phase began.
     double phase_start_ = 0.0;
     bool pointer_down_ = false;
-    // Real time this frame, and when the next tap and swing may come.
+    // Real time this frame, and when the next tap may come.
     double now_ = 0.0;
     double next_tap_ = 0.0;
     // Game time this frame.
