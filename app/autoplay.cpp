@@ -9,6 +9,7 @@
 #include "engine/ui/ui_testing.h"
 #include "game/scenes.h"
 #include "game/session/game_manager.h"
+#include "platform/character/melee_attack.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,8 +38,6 @@ constexpr double kTapCooldown = 1.0 / 3.0;
 // Real seconds after a tap that should have changed the scene before it counts as lost and is tried
 // again (the scene changes at the end of the tap's frame; an ad may keep it waiting a little).
 constexpr double kRetryAfter = 20.0;
-// Real seconds between two swings.
-constexpr double kSwingEvery = 1.0 / 3.0;
 // Slower than this (metres per game second) counts as standing still.
 constexpr float kStuckSpeed = 1.2f;
 // Game seconds stuck before stepping sideways, and how long the sidestep lasts.
@@ -46,6 +45,13 @@ constexpr double kStuckSeconds = 2.0;
 constexpr double kSidestepSeconds = 1.4;
 // How close the creature walks to what it attacks.
 constexpr float kAttackReach = 4.5f;
+// A building's walls can hold the creature farther off than that: blocked this long (game seconds)
+// this close to the piece it walks at, it swings from where it stands.
+constexpr double kBlockedSeconds = 0.5;
+constexpr float kBlockedReach = 8.0f;
+// The stick while swinging: a slow walk at the target, so the creature keeps turning to face it. Below
+// the stick's dead zone it would not turn at all.
+constexpr float kFacingStick = 0.3f;
 // Game seconds a base may take before the run counts as stuck.
 constexpr double kPhaseLimit = 900.0;
 // Frames the whole run may take, whatever the game does (a level normally ends in under 40,000).
@@ -147,6 +153,14 @@ bool Autoplay::tap_object(engine::Engine& engine, engine::Input& input, engine::
     return true;
 }
 
+bool Autoplay::player_swinging(engine::SceneObject& player) {
+    if (!melee_ || melee_owner_.get() != &player) {
+        melee_owner_ = &player;
+        melee_ = player.get_component_in_children<platform::MeleeAttack>(true);
+    }
+    return melee_ && melee_->attacking();
+}
+
 bool Autoplay::tap_button(engine::Engine& engine, engine::Input& input, const std::string& method,
                           const std::string& text) {
     std::vector<engine::Button*> buttons;
@@ -164,7 +178,8 @@ bool Autoplay::tap_button(engine::Engine& engine, engine::Input& input, const st
     return false;
 }
 
-void Autoplay::steer(engine::Input& input, engine::SceneObject& player, const engine::Vec3& to) {
+void Autoplay::steer(engine::Input& input, engine::SceneObject& player, const engine::Vec3& to,
+                     bool sidestep) {
     engine::Vec3 d = to - player.position();
     d.y = 0.0f;
     const float len = glm::length(d);
@@ -184,12 +199,14 @@ void Autoplay::steer(engine::Input& input, engine::SceneObject& player, const en
     fwd = glm::normalize(fwd);
     const engine::Vec3 right = glm::normalize(glm::cross(engine::Vec3(0.0f, 1.0f, 0.0f), fwd));
     engine::Vec2 stick(glm::dot(d, right), glm::dot(d, fwd));
-    // A wall or a building in the way: step sideways for a moment.
-    if (stuck_for_ > kStuckSeconds) {
+    // A wall or a building in the way: step sideways for a while. Timed in game seconds, so the step
+    // is as long at 4 fps as at 144 (moving again does not cut it short).
+    if (sidestep && stuck_for_ > kStuckSeconds) {
+        sidestep_until_ = game_now_ + kSidestepSeconds;
+        stuck_for_ = 0.0;
+    }
+    if (sidestep && game_now_ < sidestep_until_) {
         stick = engine::Vec2(stick.y, -stick.x);
-        if (stuck_for_ > kStuckSeconds + kSidestepSeconds) {
-            stuck_for_ = 0.0;
-        }
     }
     input.set_stick(glm::normalize(stick));
 }
@@ -199,6 +216,7 @@ void Autoplay::drive(engine::Engine& engine, engine::Input& input) {
         return;
     }
     now_ = engine.time().real_time;
+    game_now_ = engine.time().game_time;
     if (engine.time().frame > kRunFrameLimit) {
         fail("the run took more than " + std::to_string(kRunFrameLimit) + " frames");
         return;
@@ -426,17 +444,26 @@ void Autoplay::play(engine::Engine& engine, engine::Input& input) {
         }
         return;
     }
-    if (best > kAttackReach) {
-        steer(input, *player, target->position());
+    // Blocked near the piece it walks at: close enough, whatever the distance to the piece's centre.
+    if (best < kBlockedReach && (stuck_for_ >= kBlockedSeconds || (engaged_ && engaged_.get() == target))) {
+        engaged_ = target;
+    } else if (best > kAttackReach) {
+        engaged_ = nullptr;
+    }
+    const bool swinging = player_swinging(*player);
+    if (best > kAttackReach && !engaged_) {
+        steer(input, *player, target->position(), true);
     } else {
-        // Face it, then swing; powers whenever their buttons are back.
-        steer(input, *player, target->position());
-        input.set_stick(input.stick() * 0.15f);
-        if (now_ >= next_swing_) {
+        // Face it (no sidestep: that would turn the swing away), then swing again as soon as the last
+        // swing is over, however long a frame is; powers whenever their buttons are back.
+        steer(input, *player, target->position(), false);
+        input.set_stick(input.stick() * kFacingStick);
+        stuck_for_ = 0.0;
+        if (!swinging && !attack_pressed_) {
             input.set_key(bound_input(input, "Attack"), true);
-            next_swing_ = now_ + kSwingEvery;
         }
     }
+    attack_pressed_ = input.key(bound_input(input, "Attack"));
     auto ready = [&](engine::Ref<engine::SceneObject>& slot, const char* name) {
         engine::SceneObject* o = cached(engine, slot, name, false);
         auto* button = o ? o->get_component<engine::Button>() : nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/engine.h"
+#include "platform/character/melee_attack.h"
 
 #include <cstdint>
 #include <string>
@@ -35,7 +36,10 @@ private:
     bool tap_object(engine::Engine& engine, engine::Input& input, engine::SceneObject* obj);
     void release(engine::Input& input);
     void play(engine::Engine& engine, engine::Input& input);
-    void steer(engine::Input& input, engine::SceneObject& player, const engine::Vec3& to);
+    void steer(engine::Input& input, engine::SceneObject& player, const engine::Vec3& to,
+               bool sidestep = true);
+    // Whether the creature's melee swing is still running (a press now would be ignored).
+    bool player_swinging(engine::SceneObject& player);
     void fail(const std::string& why);
     // The object found by name at its first look-up in this scene, searched again only once it is
     // gone (or, when `active_only`, switched off): the scripted player asks for the same few every
@@ -51,10 +55,11 @@ private:
     // Game time the current phase began.
     double phase_start_ = 0.0;
     bool pointer_down_ = false;
-    // Real time this frame, and when the next tap and swing may come.
+    // Real time this frame, and when the next tap may come.
     double now_ = 0.0;
     double next_tap_ = 0.0;
-    double next_swing_ = 0.0;
+    // Game time this frame.
+    double game_now_ = 0.0;
     double retry_at_ = 0.0;
     bool consent_reported_ = false;
     bool play_reported_ = false;
@@ -70,6 +75,13 @@ private:
     double stuck_for_ = 0.0;
     double hidden_since_ = -1.0;
     engine::Vec3 last_pos_{0.0f};
+    // Game time a sidestep ends.
+    double sidestep_until_ = 0.0;
+    // The piece it swings at from where a wall stopped it; whether Attack went down this frame.
+    engine::Ref<engine::SceneObject> engaged_;
+    bool attack_pressed_ = false;
+    engine::Ref<engine::SceneObject> melee_owner_;
+    engine::Ref<platform::MeleeAttack> melee_;
     engine::Ref<engine::SceneObject> zones_[3];
     engine::Ref<engine::SceneObject> stomp_button_;
     engine::Ref<engine::SceneObject> zavel_button_;

@@ -100,6 +100,16 @@ TEST(EndToEnd, AutoplayCompletesTheLevelFromAnEmptyDataFolder) {
     EXPECT_TRUE(fs::exists(data / "prefs.json"));
 }
 
+// At the slowest pace the game keeps real time at, a frame is a quarter second: swings, facing and
+// getting round walls must not hang on the frame count. Runs without a display, unlike the windowed runs.
+TEST(EndToEnd, AutoplayCompletesTheLevelAtFourFramesASecond) {
+    const fs::path data = fresh_dir("four_fps");
+    GameRun r = run_game(
+        {"--headless", "--autoplay", "--frame-time", "1/4", "--seed", "3", "--data-dir", data.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("autoplay: level completed, 0 death(s), 0 revive(s)"), std::string::npos) << r.out;
+}
+
 TEST(EndToEnd, DieAndReviveCompletesWithExactlyOneRevive) {
     const fs::path data = fresh_dir("die");
     GameRun r = run_game({"--headless", "--autoplay=die", "--seed", "5", "--data-dir", data.string()});

@@ -39,13 +39,13 @@ TEST_P(WindowedAutoplay, CompletesTheLevel) {
 }
 
 // The scripted player must not depend on the frame rate or the window: the fastest pace plays in the
-// smallest window, and the big windows at 15 fps, where a whole level costs the fewest frames.
-INSTANTIATE_TEST_SUITE_P(Paces, WindowedAutoplay,
-                         ::testing::Values(Pace{"small_at_144_fps", "640x360", "1/144"},
-                                           Pace{"hd_at_15_fps", "1280x720", "1/15"},
-                                           Pace{"full_hd_at_15_fps", "1920x1080", "1/15"}),
-                         [](const ::testing::TestParamInfo<Pace>& info) {
-                             return std::string(info.param.name);
-                         });
+// smallest window, the big windows at 15 fps, and the smallest and the biggest at 4 fps, the slowest pace
+// the game keeps real time at.
+INSTANTIATE_TEST_SUITE_P(
+    Paces, WindowedAutoplay,
+    ::testing::Values(Pace{"small_at_144_fps", "640x360", "1/144"}, Pace{"hd_at_15_fps", "1280x720", "1/15"},
+                      Pace{"full_hd_at_15_fps", "1920x1080", "1/15"},
+                      Pace{"small_at_4_fps", "640x360", "1/4"}, Pace{"full_hd_at_4_fps", "1920x1080", "1/4"}),
+    [](const ::testing::TestParamInfo<Pace>& info) { return std::string(info.param.name); });
 
 } // namespace
