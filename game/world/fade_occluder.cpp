@@ -15,16 +15,28 @@ namespace {
 constexpr float kTargetHeight = 1.6f;
 constexpr float kLineMargin = 0.8f;
 
+} // namespace
+
 class OccluderFading : public engine::EngineSystem {
 public:
     explicit OccluderFading(engine::Engine& engine) : engine_(engine) {}
 
-    void add(FadeOccluder* o) { occluders_.emplace_back(o); }
+    void add(FadeOccluder* o) {
+        if (o->slot_ < 0) {
+            o->slot_ = static_cast<int>(occluders_.size());
+            occluders_.push_back(o);
+        }
+    }
+    // Swap-remove: a level's teardown disables every tree, which must not cost the list's length each.
     void remove(FadeOccluder* o) {
-        occluders_.erase(
-            std::remove_if(occluders_.begin(), occluders_.end(),
-                           [o](const engine::Ref<FadeOccluder>& r) { return !r || r.get() == o; }),
-            occluders_.end());
+        const int slot = o->slot_;
+        if (slot < 0) {
+            return;
+        }
+        occluders_[static_cast<size_t>(slot)] = occluders_.back();
+        occluders_[static_cast<size_t>(slot)]->slot_ = slot;
+        occluders_.pop_back();
+        o->slot_ = -1;
     }
 
     void on_late_frame() override {
@@ -38,10 +50,8 @@ public:
         const engine::Vec3 eye = looking ? camera->object()->position() : engine::Vec3(0.0f);
         const engine::Vec3 target =
             looking ? player->position() + engine::Vec3(0.0f, kTargetHeight, 0.0f) : engine::Vec3(0.0f);
-        for (const auto& ref : occluders_) {
-            if (FadeOccluder* o = ref.get()) {
-                o->fade_towards(looking && o->blocks(eye, target, kLineMargin), dt);
-            }
+        for (FadeOccluder* o : occluders_) {
+            o->fade_towards(looking && o->blocks(eye, target, kLineMargin), dt);
         }
     }
 
@@ -63,12 +73,11 @@ private:
     }
 
     engine::Engine& engine_;
-    std::vector<engine::Ref<FadeOccluder>> occluders_;
+    // Enabled occluders only: each leaves through on_disabled before it goes.
+    std::vector<FadeOccluder*> occluders_;
     engine::Ref<engine::SceneObject> player_;
     std::vector<engine::SceneObject*> found_;
 };
-
-} // namespace
 
 void FadeOccluder::visit(engine::FieldVisitor& v) {
     v.field("radius", radius);
@@ -93,6 +102,13 @@ void FadeOccluder::on_disabled() {
     }
     fade_ = 0.0f;
     apply();
+}
+
+void FadeOccluder::on_removed() {
+    // Removal disables first; this only keeps the list honest should that ever change.
+    if (auto* fading = engine().find_system<OccluderFading>()) {
+        fading->remove(this);
+    }
 }
 
 bool FadeOccluder::blocks(engine::Vec3 eye, engine::Vec3 target, float margin) const {

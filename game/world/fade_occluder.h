@@ -10,6 +10,8 @@
 
 namespace game {
 
+class OccluderFading;
+
 class FadeOccluder : public engine::Component {
     BB_COMPONENT(FadeOccluder)
 public:
@@ -22,6 +24,7 @@ public:
     void on_created() override;
     void on_enabled() override;
     void on_disabled() override;
+    void on_removed() override;
 
     // The upright cylinder it fills: `radius` about its object's position, from `low` to `high`
     // world units above that position (negative: below).
@@ -42,6 +45,9 @@ private:
     // Taken when created: a tower's cabin and roof are detached before its first frame but fade with it.
     std::vector<engine::Ref<engine::Renderer>> renderers_;
     float fade_ = 0.0f;
+    // Its place in the fading system's list while enabled (-1: not in it), so leaving it is O(1).
+    int slot_ = -1;
+    friend class OccluderFading;
 };
 
 } // namespace game
