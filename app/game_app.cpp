@@ -265,12 +265,12 @@ int run(const Options& options) {
         }
         if (!o.replay.empty()) {
             if (const InputFrame* f = replay.frame(replay_frame)) {
-                apply_input(input, *f, replay_held);
+                apply_frame(engine, *f, replay_held);
             }
             ++replay_frame;
         }
         if (recorder.ok() && !o.record.empty()) {
-            if (!recorder.write(capture_input(input, dt))) {
+            if (!recorder.write(capture_input(input, dt, engine.focused()))) {
                 std::fprintf(stderr, "basebreaker: %s\n", recorder.error().c_str());
                 record_reported = true;
             }

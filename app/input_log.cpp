@@ -1,5 +1,9 @@
-// Input log text format: a header line, then "f <dt> | keys | pointers | mouse | stick" per frame.
+// Input log text format: a header line, then "f <dt> | keys | pointers | mouse | stick" per frame, and
+// "| unfocused" after it in a frame the window had no focus. Version 2 added that and the pointers' "c" (let
+// go without a click, as losing the focus does); version 1 logs read as before.
 #include "app/input_log.h"
+
+#include "engine/core/engine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,13 +13,16 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
 #include <unordered_set>
 
 namespace app {
 namespace {
 
-constexpr const char* kMagic = "basebreaker-input 1";
+constexpr std::string_view kMagic = "basebreaker-input ";
+constexpr std::string_view kVersion = "2";
+constexpr std::string_view kUnfocused = "unfocused";
 // Far more than a keyboard, a mouse and a gamepad can hold, or fingers a screen reports; a file past these
 // was not recorded by the game.
 constexpr size_t kMaxKeysPerFrame = 128;
@@ -106,7 +113,8 @@ bool InputRecorder::open(const std::string& path, const ReplayHeader& header, st
         return false;
     }
     std::ostringstream out;
-    out << kMagic << " seed=" << header.seed << " scene=" << (header.scene.empty() ? "-" : header.scene)
+    out << kMagic << kVersion << " seed=" << header.seed
+        << " scene=" << (header.scene.empty() ? "-" : header.scene)
         << " autoplay=" << (header.autoplay.empty() ? "-" : header.autoplay)
         << " ads=" << (header.ads_play_through ? "through" : "manual");
     if (!header.bindings.empty()) {
@@ -140,13 +148,18 @@ bool InputRecorder::write(const InputFrame& f) {
     for (size_t i = 0; i < f.pointers.size(); ++i) {
         const auto& p = f.pointers[i];
         out << (i ? ";" : " ") << p.id << "," << f2s(p.position.x) << "," << f2s(p.position.y) << ","
-            << (p.down ? 1 : 0);
+            << (p.down        ? "1"
+                : p.cancelled ? "c"
+                              : "0");
     }
     out << " | " << f2s(f.mouse_delta.x) << "," << f2s(f.mouse_delta.y) << "," << f2s(f.mouse_position.x)
         << "," << f2s(f.mouse_position.y) << " | " << f2s(f.stick.x) << "," << f2s(f.stick.y);
     // The right stick only while it is off centre, so logs without it read as before.
     if (f.look_stick != engine::Vec2(0.0f)) {
         out << "," << f2s(f.look_stick.x) << "," << f2s(f.look_stick.y);
+    }
+    if (!f.focused) {
+        out << " | " << kUnfocused;
     }
     out << "\n";
     const std::string text = out.str();
@@ -183,10 +196,15 @@ bool InputReplay::load(const std::string& path, std::string& error) {
         return fail(0, "cannot be read");
     }
     std::string line;
-    if (!std::getline(in, line) || line.rfind(kMagic, 0) != 0) {
-        return fail(1, "not an input log (first line must start with '" + std::string(kMagic) + "')");
+    const bool input_log = std::getline(in, line) && line.rfind(kMagic, 0) == 0;
+    std::istringstream hs(input_log ? line.substr(kMagic.size()) : std::string());
+    std::string version;
+    hs >> version;
+    if (!input_log || (version != "1" && version != kVersion)) {
+        return fail(1, "not an input log this game reads (first line must start with '" +
+                           std::string(kMagic) + "1' or '" + std::string(kMagic) + std::string(kVersion) +
+                           "')");
     }
-    std::istringstream hs(line.substr(std::string(kMagic).size()));
     std::string tok;
     while (hs >> tok) {
         size_t eq = tok.find('=');
@@ -249,10 +267,17 @@ bool InputReplay::load(const std::string& path, std::string& error) {
             continue;
         }
         auto parts = split(line, '|');
-        if (parts.size() != 5 || parts[0].rfind("f ", 0) != 0) {
+        if ((parts.size() != 5 && parts.size() != 6) || parts[0].rfind("f ", 0) != 0) {
             return fail(n, "expected 'f <dt> | keys | pointers | mouse | stick'");
         }
         InputFrame f;
+        if (parts.size() == 6) {
+            if (trim(parts[5]) != kUnfocused) {
+                return fail(n, "expected '" + std::string(kUnfocused) + "' after the stick, got '" +
+                                   trim(parts[5]) + "'");
+            }
+            f.focused = false;
+        }
         if (!parse_number(trim(parts[0].substr(2)), f.dt)) {
             return fail(n, "bad frame time '" + trim(parts[0].substr(2)) + "'");
         }
@@ -278,13 +303,16 @@ bool InputReplay::load(const std::string& path, std::string& error) {
             auto v = split(p, ',');
             int64_t id = 0;
             engine::Input::Pointer pointer;
+            const std::string state = v.size() == 4 ? trim(v[3]) : std::string();
             if (v.size() != 4 || !parse_whole(trim(v[0]), id) || id < INT32_MIN || id > INT32_MAX ||
                 !parse_number(trim(v[1]), pointer.position.x) ||
-                !parse_number(trim(v[2]), pointer.position.y) || (trim(v[3]) != "0" && trim(v[3]) != "1")) {
-                return fail(n, "bad pointer '" + p + "' (expected id,x,y,0 or 1 with finite numbers)");
+                !parse_number(trim(v[2]), pointer.position.y) ||
+                (state != "0" && state != "1" && state != "c")) {
+                return fail(n, "bad pointer '" + p + "' (expected id,x,y,0, 1 or c with finite numbers)");
             }
             pointer.id = static_cast<int>(id);
-            pointer.down = trim(v[3]) == "1";
+            pointer.down = state == "1";
+            pointer.cancelled = state == "c";
             // A pointer may appear more than once: each is one of its changes in the frame, in order.
             f.pointers.push_back(pointer);
         }
@@ -308,9 +336,10 @@ bool InputReplay::load(const std::string& path, std::string& error) {
     return true;
 }
 
-InputFrame capture_input(const engine::Input& input, float dt) {
+InputFrame capture_input(const engine::Input& input, float dt, bool focused) {
     InputFrame f;
     f.dt = dt;
+    f.focused = focused;
     f.keys = input.held_keys();
     // Changes first: replayed in order they make the same presses, a click inside one frame included.
     f.pointers = input.pointer_changes();
@@ -351,12 +380,19 @@ void apply_input(engine::Input& input, const InputFrame& f, std::vector<std::str
         input.remove_pointer(id);
     }
     for (const auto& p : f.pointers) {
-        input.set_pointer(p.id, p.position, p.down);
+        input.set_pointer(p.id, p.position, p.down, p.cancelled);
     }
     input.add_mouse_motion(f.mouse_delta.x, f.mouse_delta.y);
     input.set_mouse_position(f.mouse_position);
     input.set_stick(f.stick);
     input.set_look_stick(f.look_stick);
+}
+
+void apply_frame(engine::Engine& engine, const InputFrame& frame, std::vector<std::string>& held_keys) {
+    // First, as in the recorded frame: the window's events (a focus loss lets go of everything and may
+    // pause the level), then the input the frame held.
+    engine.set_focus(frame.focused);
+    apply_input(engine.input(), frame, held_keys);
 }
 
 } // namespace app

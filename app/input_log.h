@@ -3,6 +3,10 @@
 
 #include "engine/core/input.h"
 
+namespace engine {
+class Engine;
+}
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -34,6 +38,8 @@ struct InputFrame {
     engine::Vec2 stick{0.0f};
     // Written only when off centre, so logs without a pad read as before.
     engine::Vec2 look_stick{0.0f};
+    // The window had the focus in this frame (a replay loses and regains it where the run did).
+    bool focused = true;
 };
 
 class InputRecorder {
@@ -74,8 +80,10 @@ private:
 };
 
 // Snapshot of the engine's input after this frame's sources ran.
-InputFrame capture_input(const engine::Input& input, float dt);
+InputFrame capture_input(const engine::Input& input, float dt, bool focused);
 // Makes the input match a recorded frame (keys pressed and released as the difference demands).
 void apply_input(engine::Input& input, const InputFrame& frame, std::vector<std::string>& held_keys);
+// A recorded frame as the run had it: the focus it had, then its input.
+void apply_frame(engine::Engine& engine, const InputFrame& frame, std::vector<std::string>& held_keys);
 
 } // namespace app

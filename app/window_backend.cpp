@@ -48,6 +48,7 @@ public:
             std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
             return kExitFailure;
         }
+        window_->set_follows_focus(o.replay.empty());
         // The sound output opens on a worker while the renderer and the first frames start, and the game
         // takes it when it is ready: on a machine without a sound server the driver can take longer
         // than all of them to give up.

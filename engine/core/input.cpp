@@ -128,15 +128,16 @@ void Input::add_mouse_motion(float dx, float dy) {
     mouse_delta_ += Vec2(dx, dy);
 }
 
-void Input::set_pointer(int id, Vec2 position, bool down) {
+void Input::set_pointer(int id, Vec2 position, bool down, bool cancelled) {
     if (id == 0 && swallowed_.count("mouse 0")) {
         down = false;
     }
+    cancelled = cancelled && !down;
     for (auto& p : pointers_) {
         if (p.id == id) {
             if (p.down != down) {
-                changes_.push_back({id, position, down});
-                p.cancelled = false;
+                changes_.push_back({id, position, down, cancelled});
+                p.cancelled = cancelled;
             }
             p.position = position;
             p.down = down;

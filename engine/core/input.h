@@ -82,7 +82,8 @@ public:
     // Every key held now, sorted (record and replay compare them).
     std::vector<std::string> held_keys() const;
     // Moves pointer `id` (adding it when new); a change of `down` is also queued as a press or release.
-    void set_pointer(int id, Vec2 position, bool down);
+    // A `cancelled` release lets go without clicking, as losing the focus does (a replay sets it).
+    void set_pointer(int id, Vec2 position, bool down, bool cancelled = false);
     void remove_pointer(int id);
     // Moves the smoothed axes toward their targets; called once a frame with the real frame time.
     void update_axes(float dt);

@@ -187,10 +187,14 @@ void Window::pump_events(Engine& engine) {
             break;
         case SDL_APP_WILLENTERBACKGROUND:
             mapper_.reset();
-            engine.set_focus(false);
+            if (follows_focus_) {
+                engine.set_focus(false);
+            }
             break;
         case SDL_APP_DIDENTERFOREGROUND:
-            engine.set_focus(true);
+            if (follows_focus_) {
+                engine.set_focus(true);
+            }
             break;
         case SDL_APP_LOWMEMORY:
             engine.release_memory();
@@ -198,9 +202,13 @@ void Window::pump_events(Engine& engine) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 mapper_.reset();
-                engine.set_focus(false);
+                if (follows_focus_) {
+                    engine.set_focus(false);
+                }
             } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                engine.set_focus(true);
+                if (follows_focus_) {
+                    engine.set_focus(true);
+                }
             } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                        e.window.event == SDL_WINDOWEVENT_RESIZED) {
                 update_screen_scale();

@@ -61,6 +61,8 @@ public:
 
     // The user closed the window or asked to quit.
     bool quit_requested() const { return quit_; }
+    // Off while a replay runs: it takes the focus changes from its recording, not from this window.
+    void set_follows_focus(bool on) { follows_focus_ = on; }
     void request_quit() { quit_ = true; }
 
     bool fullscreen() const { return fullscreen_; }
@@ -91,6 +93,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool quit_ = false;
+    bool follows_focus_ = true;
     bool fullscreen_ = false;
     bool vsync_ = false;
     int frame_cap_ = 60;

@@ -1,6 +1,7 @@
 // Replay files: refused with their line when hostile or damaged, checked like the flags, applied exactly;
 // recorded runs keep the player's bindings, so a replay on another machine presses the same actions.
 #include "app/input_log.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ const std::string kHeader = "basebreaker-input 1 seed=7 scene=Gameplay autoplay=
 const std::string kIdle = "f 0.0166666675 | | | 0,0,0,0 | 0,0\n";
 
 std::string write_file(const std::string& name, const std::string& text) {
-    const fs::path p =
-        fs::path(::testing::TempDir()) / ("bb_replay_" + std::to_string(::getpid()) + "_" + name);
+    // In a scratch folder of the test's own, removed when it passes.
+    const fs::path p = fs::path(testing_support::scratch_dir("bb_replay_", name)) / "input.txt";
     std::ofstream(p, std::ios::binary) << text;
     return p.string();
 }
@@ -54,7 +55,17 @@ TEST(Replay, HostileOrDamagedFilesAreRefusedWithTheirLine) {
          kHeader + "f 0.0166666675 | | " + many("#,1,1,1", 33, ";") + " | 0,0,0,0 | 0,0\n",
          "2: 33 pointers in one frame (at most 32)"},
         {"NaN pointer", kHeader + "f 0.0166666675 | | 0,nan,1,1 | 0,0,0,0 | 0,0\n",
-         "2: bad pointer '0,nan,1,1' (expected id,x,y,0 or 1 with finite numbers)"},
+         "2: bad pointer '0,nan,1,1' (expected id,x,y,0, 1 or c with finite numbers)"},
+        {"unknown pointer state", kHeader + "f 0.0166666675 | | 0,1,1,x | 0,0,0,0 | 0,0\n",
+         "2: bad pointer '0,1,1,x' (expected id,x,y,0, 1 or c with finite numbers)"},
+        {"junk after the stick", kHeader + "f 0.0166666675 | | | 0,0,0,0 | 0,0 | away\n",
+         "2: expected 'unfocused' after the stick, got 'away'"},
+        {"a later version", "basebreaker-input 3 seed=1\n" + kIdle,
+         "1: not an input log this game reads (first line must start with 'basebreaker-input 1' or "
+         "'basebreaker-input 2')"},
+        {"no version", "basebreaker-input seed=1\n" + kIdle,
+         "1: not an input log this game reads (first line must start with 'basebreaker-input 1' or "
+         "'basebreaker-input 2')"},
         {"infinite stick", kHeader + kIdle + kIdle + "f 0.0166666675 | | | 0,0,0,0 | inf,0\n",
          "4: bad mouse or stick values (expected four and two finite numbers)"},
         {"NaN mouse", kHeader + "f 0.0166666675 | | | nan,0,0,0 | 0,0\n",
@@ -107,6 +118,41 @@ TEST(Replay, RecordedFramesReadBackAtTheBounds) {
     EXPECT_EQ(back.pointers[31].position, frame.pointers[31].position);
     EXPECT_EQ(back.mouse_delta, frame.mouse_delta);
     EXPECT_EQ(back.stick, frame.stick);
+}
+
+// A focus loss lets go of a held pointer without its click: the recording keeps that, and that the window
+// had no focus, so the replay does the same.
+TEST(Replay, AFocusLossReadsBackAsTheSameLetGo) {
+    engine::Input input;
+    input.set_pointer(4, {12.0f, 34.0f}, true);
+    input.begin_frame();
+    input.clear();
+    const app::InputFrame frame = app::capture_input(input, 0.0166666675f, false);
+    ASSERT_EQ(frame.pointers.size(), 2u) << "the release, then where the pointer ended up";
+    const std::string path = write_file("focus", "");
+    std::string error;
+    {
+        app::InputRecorder recorder;
+        ASSERT_TRUE(recorder.open(path, app::ReplayHeader{}, error)) << error;
+        EXPECT_TRUE(recorder.write(app::capture_input(engine::Input{}, 0.0166666675f, true)));
+        EXPECT_TRUE(recorder.write(frame));
+        EXPECT_TRUE(recorder.finish());
+    }
+    app::InputReplay replay;
+    ASSERT_TRUE(replay.load(path, error)) << error;
+    ASSERT_EQ(replay.frame_count(), 2u);
+    EXPECT_TRUE(replay.frame(0)->focused);
+    EXPECT_FALSE(replay.frame(1)->focused);
+
+    engine::Input replayed;
+    replayed.set_pointer(4, {12.0f, 34.0f}, true);
+    replayed.begin_frame();
+    std::vector<std::string> held;
+    app::apply_input(replayed, *replay.frame(1), held);
+    ASSERT_EQ(replayed.pointer_changes().size(), 1u);
+    EXPECT_FALSE(replayed.pointer_changes()[0].down);
+    EXPECT_TRUE(replayed.pointer_changes()[0].cancelled) << "the replayed release would click";
+    EXPECT_TRUE(replayed.pointers()[0].cancelled);
 }
 
 TEST(Replay, ApplyingAFrameReleasesWhatItNoLongerHolds) {

@@ -1,12 +1,14 @@
 // The phone's lifecycle through the real window: going to the background mid-level pauses it and saves
-// the store, as the desktop's focus loss does; the player's setting can keep it running. And the
-// scripted player keeps playing in a window that lost the focus.
+// the store, as the desktop's focus loss does; the player's setting can keep it running; a replay loses
+// the focus where its run did. And the scripted player keeps playing in a window that lost the focus.
 #include "app/autoplay.h"
 #include "app/game_hooks.h"
+#include "app/input_log.h"
 #include "engine/core/prefs.h"
 #include "engine/scene_io/scene_io.h"
 #include "engine/sdl/window.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/ui_testing.h"
 #include "game/session/game_manager.h"
 #include "test_world.h"
 
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -86,6 +89,109 @@ TEST_F(Lifecycle, WithPauseOnFocusLossOffTheLevelRunsOn) {
     engine::PreferenceStore stored(prefs_path);
     stored.load();
     EXPECT_EQ(stored.get_int("PauseOnFocusLoss", -1), 0) << "saved all the same";
+}
+
+// A run recorded across a focus loss replays the same, with no window's focus of its own: the button held
+// when the focus went is let go without its click, and the level pauses where the run paused.
+class ReplayedFocus : public Lifecycle {
+protected:
+    // A finger, which the window's mouse never moves.
+    static constexpr int kTouch = 5;
+    // Records this many frames of the fixture's windowed level, `script` pressing the pointer, to a log.
+    void record(int frames, const std::function<void(int, engine::Input&)>& script) {
+        log_path = ::testing::TempDir() + "bb_focus_replay_" + std::to_string(::getpid()) + ".txt";
+        std::string error;
+        app::ReplayHeader header;
+        header.scene = "Gameplay";
+        ASSERT_TRUE(recorder.open(log_path, header, error)) << error;
+        int frame = 0;
+        world->set_input_source([&](engine::Input& input, float dt) {
+            window.pump_events(world.engine());
+            script(frame, input);
+            ASSERT_TRUE(recorder.write(app::capture_input(input, dt, world->focused())));
+        });
+        for (; frame < frames; ++frame) {
+            world.step();
+        }
+        world->set_input_source({});
+        ASSERT_TRUE(recorder.finish());
+    }
+    // Plays the log in a second world set up as the fixture's, without a window; true when it ends paused.
+    bool replay_paused(int pause_on_focus_loss) {
+        std::string error;
+        app::InputReplay replay;
+        EXPECT_TRUE(replay.load(log_path, error)) << error;
+        testing_support::TestWorld other;
+        const std::string prefs = prefs_path + ".replay";
+        other->prefs().set_path(prefs);
+        other->prefs().set_int("PauseOnFocusLoss", pause_on_focus_loss);
+        app::install_game(other.engine(), app::Options{});
+        auto& files = other->system<engine::SceneFiles>();
+        files.set_asset_root(BB_ASSETS_DIR);
+        files.register_scenes();
+        other->system<engine::UiSystem>().set_screen_size({1280.0f, 720.0f});
+        EXPECT_TRUE(other->load_scene_now("Gameplay", error)) << error;
+        other.advance(16.0);
+        size_t next = 0;
+        std::vector<std::string> held;
+        other->set_input_source([&](engine::Input&, float) {
+            if (const app::InputFrame* f = replay.frame(next++)) {
+                app::apply_frame(other.engine(), *f, held);
+            }
+        });
+        other.step(static_cast<int>(replay.frame_count()));
+        EXPECT_FALSE(other->focused()) << "the run ended unfocused";
+        const bool result = paused_in(other.engine());
+        std::remove(prefs.c_str());
+        return result;
+    }
+    static bool paused_in(engine::Engine& engine) {
+        auto* gm = game::GameManager::instance.get();
+        return gm && gm->PausePanel && gm->PausePanel->active_in_scene() && engine.time_scale() < 0.5f;
+    }
+    void TearDown() override {
+        std::remove(log_path.c_str());
+        Lifecycle::TearDown();
+    }
+    void lose_focus_now() {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+
+    app::InputRecorder recorder;
+    std::string log_path;
+};
+
+TEST_F(ReplayedFocus, TheButtonHeldWhenTheFocusWentIsNotClicked) {
+    world->prefs().set_int("PauseOnFocusLoss", 0);
+    engine::SceneObject* button = world->find("PauseButton");
+    ASSERT_NE(button, nullptr);
+    engine::Vec2 ui{0.0f};
+    ASSERT_TRUE(engine::ui_testing::click_point(world.engine(), *button, ui));
+    const engine::Vec2 at = world->system<engine::UiSystem>().to_input_position(ui);
+    record(30, [&](int frame, engine::Input& input) {
+        if (frame == 2) {
+            input.set_pointer(kTouch, at, true);
+        } else if (frame == 10) {
+            lose_focus_now(); // read with the next frame's events
+        }
+    });
+    ASSERT_FALSE(world->focused());
+    ASSERT_FALSE(paused()) << "the held pause button was let go, not clicked";
+    EXPECT_FALSE(replay_paused(0)) << "the replay clicked the pause button the run let go of";
+}
+
+TEST_F(ReplayedFocus, TheLevelPausesWhereTheRunLostTheFocus) {
+    record(30, [&](int frame, engine::Input&) {
+        if (frame == 10) {
+            lose_focus_now();
+        }
+    });
+    ASSERT_FALSE(world->focused());
+    ASSERT_TRUE(paused()) << "the default pauses on focus loss";
+    EXPECT_TRUE(replay_paused(1)) << "the replay ran on where the run paused";
 }
 
 // The scripted player in a window that another window took the focus from, as on a display shared with
