@@ -40,15 +40,19 @@ protected:
         std::remove(prefs_path.c_str());
         world->prefs().set_path(prefs_path);
         window.attach_input(world.engine());
-        app::install_game(world.engine(), app::Options{});
-        auto& files = world->system<engine::SceneFiles>();
+        ASSERT_NO_FATAL_FAILURE(start_level(world));
+    }
+    // The game's wiring and the real level, past the intro, in normal play.
+    static void start_level(testing_support::TestWorld& w) {
+        app::install_game(w.engine(), app::Options{});
+        auto& files = w->system<engine::SceneFiles>();
         files.set_asset_root(BB_ASSETS_DIR);
         files.register_scenes();
-        world->system<engine::UiSystem>().set_screen_size({1280.0f, 720.0f});
-        ASSERT_TRUE(world->load_scene_now("Gameplay", error)) << error;
-        // Past the intro, in normal play.
-        world.advance(16.0);
-        ASSERT_GT(world->time_scale(), 0.5f);
+        w->system<engine::UiSystem>().set_screen_size({1280.0f, 720.0f});
+        std::string error;
+        ASSERT_TRUE(w->load_scene_now("Gameplay", error)) << error;
+        w.advance(16.0);
+        ASSERT_GT(w->time_scale(), 0.5f);
     }
     void TearDown() override { std::remove(prefs_path.c_str()); }
 
@@ -125,13 +129,7 @@ protected:
         const std::string prefs = prefs_path + ".replay";
         other->prefs().set_path(prefs);
         other->prefs().set_int("PauseOnFocusLoss", pause_on_focus_loss);
-        app::install_game(other.engine(), app::Options{});
-        auto& files = other->system<engine::SceneFiles>();
-        files.set_asset_root(BB_ASSETS_DIR);
-        files.register_scenes();
-        other->system<engine::UiSystem>().set_screen_size({1280.0f, 720.0f});
-        EXPECT_TRUE(other->load_scene_now("Gameplay", error)) << error;
-        other.advance(16.0);
+        start_level(other);
         size_t next = 0;
         std::vector<std::string> held;
         other->set_input_source([&](engine::Input&, float) {
