@@ -47,6 +47,13 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 
 // [SECTION] Setup
 
+namespace {
+
+// Candidates a moving collider's list holds before it grows.
+constexpr size_t kNearRoom = 128;
+
+} // namespace
+
 PhysicsInternals::PhysicsInternals(Engine& e)
     : engine(e), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
     world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
@@ -66,6 +73,13 @@ PhysicsInternals::PhysicsInternals(Engine& e)
     scratch.reserve(kListRoom);
     ray_scratch.reserve(kListRoom);
     ray_hits.reserve(kListRoom);
+    // Lists for this many colliders moving at once, made now so that a new mover takes one.
+    near_caches.resize(kListRoom / 4);
+    free_near.reserve(near_caches.capacity());
+    for (uint32_t i = static_cast<uint32_t>(near_caches.size()); i-- > 0;) {
+        near_caches[i].slots.reserve(kNearRoom);
+        free_near.push_back(i);
+    }
 }
 
 PhysicsInternals::~PhysicsInternals() {
@@ -519,10 +533,16 @@ const std::vector<uint32_t>& PhysicsInternals::candidates_of(uint32_t x) {
     Body& X = *bodies[x];
     // Only pairs with a trigger in them are followed.
     const Trees which = X.trigger ? Trees::Both : Trees::Trigger;
-    if (X.near == kNone && X.done_step != 0 && X.done_step + 1 == step) {
+    const bool moving = X.done_step != 0 && X.done_step + 1 == step;
+    if (X.near != kNone && !moving) {
+        // It rested for a while: the list goes back for the next collider that moves.
+        free_near.push_back(X.near);
+        X.near = kNone;
+    }
+    if (X.near == kNone && moving) {
         if (free_near.empty()) {
             free_near.push_back(static_cast<uint32_t>(near_caches.size()));
-            near_caches.emplace_back();
+            near_caches.emplace_back().slots.reserve(kNearRoom);
             free_near.reserve(near_caches.capacity());
         }
         X.near = free_near.back();
