@@ -30,6 +30,11 @@ namespace {
 using engine::Vec3;
 
 constexpr int kFrames = 3000;
+// Frames run before the clock starts on both sides: the first fixed step (frame 2) is where the
+// engine finds the overlaps of the colliders set up before it, which the direct side does while
+// adding its objects, before its clock starts. Timed: the steady frames after that.
+constexpr int kUntimedFrames = 2;
+constexpr int kTimedFrames = kFrames - kUntimedFrames;
 constexpr float kFrameDt = 1.0f / 60.0f;
 constexpr float kSpacing = 5.0f;
 constexpr float kStructureSize = 2.0f;
@@ -231,13 +236,16 @@ Result run_engine(const Layout& layout) {
     driver->mover = capsule;
     driver->effect = effect;
 
-    const auto t0 = Clock::now();
+    auto t0 = Clock::now();
     for (int f = 0; f < kFrames; ++f) {
+        if (f == kUntimedFrames) {
+            t0 = Clock::now();
+        }
         e->step(kFrameDt);
     }
     const auto t1 = Clock::now();
     Result r;
-    r.us_per_frame = std::chrono::duration<double, std::micro>(t1 - t0).count() / kFrames;
+    r.us_per_frame = std::chrono::duration<double, std::micro>(t1 - t0).count() / kTimedFrames;
     r.effect_entries = g_effect_entries;
     r.struct_entries = g_struct_entries;
     return r;
@@ -245,7 +253,8 @@ Result run_engine(const Layout& layout) {
 
 // [SECTION] Direct peer
 // Bullet as an expert would set it up for this job with no engine around it: one
-// btCollisionWorld that refreshes only the bounds of awake objects (setForceUpdateAllAabbs(false)), the
+// btCollisionWorld that refreshes only the bounds of the one object that moves (the walker; a sphere
+// is placed before it goes in and stays), with forced updates off in case anything else steps it, the
 // broadphase's tree of resting objects optimised once after the structures are in and not re-optimised
 // every step, group masks so the broadphase only ever pairs a trigger with something it can report, a
 // pair callback that keeps each trigger's candidates and the list of triggers that have any, and per
@@ -420,7 +429,9 @@ Result run_direct(const Layout& layout) {
     // Spheres still waiting for their first step; after it they sleep like everything that stays put.
     std::vector<btCollisionObject*> fresh;
     auto physics_step = [&]() {
-        world.updateAabbs();
+        // Only the walker moves. updateAabbs() would visit all N objects to find that out, even
+        // with forced updates off; an expert who knows what moves refreshes just that.
+        world.updateSingleAabb(&walker);
         world.computeOverlappingPairs();
         for (TriggerState* t : trigger_pairs.active) {
             for (Candidate& c : t->candidates) {
@@ -451,8 +462,11 @@ Result run_direct(const Layout& layout) {
     std::deque<std::pair<int, std::unique_ptr<Sphere>>> spheres;
     // The engine's fixed-step clock, reproduced: float frame time into a double accumulator.
     double accumulator = 0.0;
-    const auto t0 = Clock::now();
+    auto t0 = Clock::now();
     for (int frame = 1; frame <= kFrames; ++frame) {
+        if (frame == kUntimedFrames + 1) {
+            t0 = Clock::now();
+        }
         accumulator += double(kFrameDt);
         while (accumulator + 1e-7 >= double(engine::Time::kFixedDelta)) {
             accumulator -= double(engine::Time::kFixedDelta);
@@ -503,7 +517,7 @@ Result run_direct(const Layout& layout) {
     world.removeCollisionObject(&ground);
 
     Result r;
-    r.us_per_frame = std::chrono::duration<double, std::micro>(t1 - t0).count() / kFrames;
+    r.us_per_frame = std::chrono::duration<double, std::micro>(t1 - t0).count() / kTimedFrames;
     r.effect_entries = effect_entries;
     r.struct_entries = struct_entries;
     return r;

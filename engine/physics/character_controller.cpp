@@ -117,7 +117,7 @@ MoveFlags CharacterController::move(const Vec3& delta) {
     // A walkable-looking normal may be the rounded contact with the top edge of a tall ledge; a
     // short level ray just under the contact tells a real slope from a wall with an edge.
     auto surface_is_slope = [&](const SweepHit& h, const Vec3& dir) {
-        const Body* b = h.body < in.bodies.size() ? in.bodies[h.body].get() : nullptr;
+        const Body* b = in.has_body(h.body) ? in.bodies[h.body].get() : nullptr;
         if (!b) {
             return true;
         }

@@ -51,10 +51,12 @@ void PhysicsInternals::register_rigid(RigidBody& r) {
         free_rigids.pop_back();
     } else {
         slot = static_cast<uint32_t>(rigids.size());
-        rigids.emplace_back();
+        rigids.push_back(std::make_unique<Rigid>());
         rigid_generations.push_back(0);
+        // The lists of slots grow with the slots, never when a body comes or goes.
+        free_rigids.reserve(rigids.capacity());
+        rigid_live.reserve(rigids.capacity());
     }
-    rigids[slot] = std::make_unique<Rigid>();
     Rigid& rec = *rigids[slot];
     rec.component = &r;
     rec.object = r.object();
@@ -70,7 +72,9 @@ void PhysicsInternals::unregister_rigid(RigidBody& r) {
     const uint32_t slot = static_cast<uint32_t>(r.slot_);
     detach_rigid(*rigids[slot], false);
     rigid_live.erase(std::find(rigid_live.begin(), rigid_live.end(), slot));
-    rigids[slot].reset();
+    Rigid& rec = *rigids[slot];
+    rec.~Rigid();
+    new (&rec) Rigid();
     free_rigids.push_back(slot);
     r.slot_ = -1;
 }
@@ -110,10 +114,10 @@ void PhysicsInternals::attach(Rigid& r, uint32_t body_slot) {
     b.rigid = static_cast<uint32_t>(r.component->slot_);
     r.body = body_slot;
     r.warned = false;
-    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, b.shape.get());
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, b.shape);
     info.m_startWorldTransform = b.co.getWorldTransform();
     info.m_friction = 0.6f;
-    r.rb = std::make_unique<btRigidBody>(info);
+    r.rb.emplace(info);
     r.rb->setUserIndex(-1);
     configure(r);
     r.rb->setLinearVelocity(r.kept_linear);
@@ -155,7 +159,7 @@ void PhysicsInternals::detach_rigid(Rigid& r, bool collider_going) {
     if (r.rb) {
         r.kept_linear = r.rb->getLinearVelocity();
         r.kept_angular = r.rb->getAngularVelocity();
-        world.removeRigidBody(r.rb.get());
+        world.removeRigidBody(&*r.rb);
         r.rb.reset();
     }
     if (r.body != kNone) {
@@ -191,7 +195,8 @@ btRigidBody* PhysicsInternals::rigid_of(const RigidBody& r) const {
     if (r.slot_ < 0) {
         return nullptr;
     }
-    return rigids[static_cast<uint32_t>(r.slot_)]->rb.get();
+    Rigid& rec = *rigids[static_cast<uint32_t>(r.slot_)];
+    return rec.rb ? &*rec.rb : nullptr;
 }
 
 bool PhysicsInternals::anything_awake() const {

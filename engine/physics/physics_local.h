@@ -9,6 +9,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <optional>
+#include <variant>
 #include <vector>
 
 namespace engine {
@@ -36,7 +38,8 @@ enum : int {
     kGroupFragment = 1 << 2,
 };
 
-// A registered collider.
+// A registered collider, or a free slot when `collider` is null. Slots keep their storage when freed,
+// so a collider registered later (a template copy) allocates nothing.
 struct Body {
     Collider* collider = nullptr;
     SceneObject* object = nullptr;
@@ -50,23 +53,46 @@ struct Body {
     uint32_t next_on_object = kNone; // the object's next collider body (the object holds the first)
     uint32_t live_index = 0;
     uint32_t done_step = 0; // step whose pair tests covered this body
+    uint32_t near = kNone;  // its NearCache, once it was tested in two steps running
     uint64_t synced_version = 0;
     Vec3 built_scale{1.0f};
     btVector3 aabb_min{0, 0, 0};
     btVector3 aabb_max{0, 0, 0};
-    std::unique_ptr<btCollisionShape> shape;
+    std::variant<std::monostate, btBoxShape, btSphereShape, btCapsuleShape> shape_store;
+    btCollisionShape* shape = nullptr;
     btCollisionObject co;
     btDbvtNode* leaf = nullptr;
-    std::vector<uint32_t> pairs; // touching pairs this body is part of
+    // Touching pairs this body is part of, linked through the pairs themselves: a new pair never
+    // allocates beyond the shared pool.
+    uint32_t first_pair = kNone;
+    uint32_t pair_count = 0;
 };
 
-// An overlap that involves a trigger; `ia` and `ib` are its positions in the two bodies' lists.
+// What a collider that moves every step found in the trees around it, in a box a little larger than
+// its bounds: while it stays inside the box and neither tree changed, the next step reads this list
+// instead of walking the trees again.
+struct NearCache {
+    btVector3 min{0, 0, 0};
+    btVector3 max{0, 0, 0};
+    // The trees' change counts when the list was made; a solid collider's list reads only the
+    // trigger tree, so its own moves in the solid tree leave the list good.
+    uint64_t trigger_epoch = 0;
+    uint64_t solid_epoch = 0;
+    std::vector<uint32_t> slots;
+};
+
+// An overlap that involves a trigger, in a doubly linked list of each of its two bodies.
 struct Pair {
     uint32_t a = kNone;
     uint32_t b = kNone;
-    uint32_t ia = 0;
-    uint32_t ib = 0;
+    uint32_t next_a = kNone;
+    uint32_t prev_a = kNone;
+    uint32_t next_b = kNone;
+    uint32_t prev_b = kNone;
     uint32_t stamp = 0;
+    uint32_t other(uint32_t body) const { return a == body ? b : a; }
+    uint32_t& next(uint32_t body) { return a == body ? next_a : next_b; }
+    uint32_t& prev(uint32_t body) { return a == body ? prev_a : prev_b; }
 };
 
 struct TriggerEvent {
@@ -79,6 +105,7 @@ struct TriggerEvent {
     bool enter = false;
 };
 
+// A registered rigid body, or a free slot when `component` is null; its Bullet body is made in place.
 struct Rigid {
     RigidBody* component = nullptr;
     SceneObject* object = nullptr;
@@ -86,7 +113,7 @@ struct Rigid {
     uint32_t body = kNone; // collider body it is attached to, once resolved
     bool warned = false;
     bool teleported = false;
-    std::unique_ptr<btRigidBody> rb;
+    std::optional<btRigidBody> rb;
     btVector3 kept_linear{0, 0, 0};
     btVector3 kept_angular{0, 0, 0};
 };
@@ -113,6 +140,7 @@ struct PhysicsInternals final : TransformWatcher {
     void transform_changed(SceneObject& obj) override;
 
     // [Colliders]
+    bool has_body(uint32_t slot) const { return slot < bodies.size() && bodies[slot]->collider; }
     void register_collider(Collider& c);
     void unregister_collider(Collider& c);
     void rebuild_collider(Collider& c);
@@ -129,6 +157,8 @@ struct PhysicsInternals final : TransformWatcher {
     void apply_queued_transforms();
     void test_pairs();
     void test_body(uint32_t slot);
+    // The colliders whose tree leaves may meet the body's bounds (a superset for a cached mover).
+    const std::vector<uint32_t>& candidates_of(uint32_t slot);
     bool shapes_overlap(Body& a, Body& b);
     void dispatch_events();
 
@@ -136,7 +166,7 @@ struct PhysicsInternals final : TransformWatcher {
     uint32_t find_pair(uint32_t a, uint32_t b) const;
     uint32_t link(uint32_t a, uint32_t b);
     void unlink(uint32_t pid);
-    void detach(uint32_t body, uint32_t index);
+    void detach(uint32_t body, uint32_t pid);
     void push_event(uint32_t a, uint32_t b, bool enter);
 
     // [Rigid bodies]
@@ -185,6 +215,24 @@ struct PhysicsInternals final : TransformWatcher {
     btDbvt trigger_tree;
     mutable btAlignedObjectArray<const btDbvtNode*> stack;
     btDbvt& tree_of(const Body& b) { return b.trigger ? trigger_tree : solid_tree; }
+    void insert_leaf(Body& b, uint32_t slot);
+    bool solid_tree_changed = false;
+    bool trigger_tree_changed = false;
+    size_t solid_inserts = 0; // leaves inserted since the tree was last built whole
+    size_t trigger_inserts = 0;
+    void rebuild_grown_trees();
+    // Count every change to each tree; a NearCache made at other counts is stale.
+    uint64_t trigger_epoch = 1;
+    uint64_t solid_epoch = 1;
+    void tree_changed(const Body& b) {
+        if (b.trigger) {
+            trigger_tree_changed = true;
+            ++trigger_epoch;
+        } else {
+            solid_tree_changed = true;
+            ++solid_epoch;
+        }
+    }
 
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<uint32_t> body_generations;
@@ -196,6 +244,8 @@ struct PhysicsInternals final : TransformWatcher {
     std::vector<uint32_t> free_pairs;
     size_t touching = 0;
     std::vector<uint32_t> candidates;
+    std::vector<NearCache> near_caches;
+    std::vector<uint32_t> free_near;
     std::vector<TriggerEvent> events;
     std::vector<TriggerEvent> sending;
 
@@ -214,6 +264,7 @@ struct PhysicsInternals final : TransformWatcher {
 
     mutable std::vector<uint32_t> scratch;     // candidates of the queries
     mutable std::vector<uint32_t> ray_scratch; // colliders a ray's bounds meet
+    mutable std::vector<RaycastHit> ray_hits;  // raycast's, so a single ray allocates nothing
     mutable btSphereShape query_sphere{1.0f};
     mutable btCollisionObject query_object;
 

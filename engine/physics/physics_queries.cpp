@@ -175,7 +175,7 @@ size_t PhysicsWorld::raycast_all(const Vec3& origin, const Vec3& direction, floa
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float max_distance, RaycastHit& hit,
                            uint32_t layer_mask, QueryTriggers triggers) const {
-    std::vector<RaycastHit> hits;
+    std::vector<RaycastHit>& hits = in_->ray_hits;
     if (raycast_all(origin, direction, max_distance, hits, layer_mask, triggers) == 0) {
         return false;
     }
@@ -197,7 +197,8 @@ size_t PhysicsWorld::overlap_sphere(const Vec3& center, float radius, std::vecto
     in.gather(to_bt(center) - r, to_bt(center) + r,
               triggers == QueryTriggers::Include ? PhysicsInternals::Trees::Both
                                                  : PhysicsInternals::Trees::Solid);
-    const std::vector<uint32_t> found = in.scratch;
+    // Nothing below touches the gathered list, so it is read in place.
+    const std::vector<uint32_t>& found = in.scratch;
     struct Hit : btCollisionWorld::ContactResultCallback {
         bool overlap = false;
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,

@@ -47,6 +47,13 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 
 // [SECTION] Setup
 
+namespace {
+
+// Candidates a moving collider's list holds before it grows.
+constexpr size_t kNearRoom = 128;
+
+} // namespace
+
 PhysicsInternals::PhysicsInternals(Engine& e)
     : engine(e), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
     world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
@@ -54,21 +61,40 @@ PhysicsInternals::PhysicsInternals(Engine& e)
     world.setForceUpdateAllAabbs(false);
     engine.set_transform_watcher(this);
     query_object.setCollisionShape(&query_sphere);
+    // Room for a busy fight from the start, so play does not grow these a step at a time; past
+    // this they grow as vectors do and stay at their largest.
+    constexpr size_t kPairRoom = 1024;
+    constexpr size_t kListRoom = 256;
+    pairs.reserve(kPairRoom);
+    events.reserve(kListRoom);
+    sending.reserve(kListRoom);
+    candidates.reserve(kListRoom);
+    queued.reserve(kListRoom);
+    scratch.reserve(kListRoom);
+    ray_scratch.reserve(kListRoom);
+    ray_hits.reserve(kListRoom);
+    // Lists for this many colliders moving at once, made now so that a new mover takes one.
+    near_caches.resize(kListRoom / 4);
+    free_near.reserve(near_caches.capacity());
+    for (uint32_t i = static_cast<uint32_t>(near_caches.size()); i-- > 0;) {
+        near_caches[i].slots.reserve(kNearRoom);
+        free_near.push_back(i);
+    }
 }
 
 PhysicsInternals::~PhysicsInternals() {
     engine.set_transform_watcher(nullptr);
     // The world touches its objects when it goes, and they are members declared after it.
     for (auto& r : rigids) {
-        if (r && r->rb) {
-            world.removeRigidBody(r->rb.get());
+        if (r->rb) {
+            world.removeRigidBody(&*r->rb);
         }
     }
     for (auto& f : fragment_slots) {
         world.removeRigidBody(f.rb.get());
     }
     for (auto& b : bodies) {
-        if (!b) {
+        if (!b->collider) {
             continue;
         }
         if (b->in_sim) {
@@ -80,7 +106,7 @@ PhysicsInternals::~PhysicsInternals() {
         b->object->set_watch_slot(SceneObject::kNotWatched);
     }
     for (auto& r : rigids) {
-        if (r && r->component) {
+        if (r->component) {
             r->component->slot_ = -1;
         }
     }
@@ -157,10 +183,10 @@ void PhysicsInternals::register_collider(Collider& c) {
         free_bodies.pop_back();
     } else {
         slot = static_cast<uint32_t>(bodies.size());
-        bodies.emplace_back();
+        bodies.push_back(std::make_unique<Body>());
         body_generations.push_back(0);
+        free_bodies.reserve(bodies.capacity());
     }
-    bodies[slot] = std::make_unique<Body>();
     Body& b = *bodies[slot];
     b.collider = &c;
     b.object = obj;
@@ -175,8 +201,7 @@ void PhysicsInternals::register_collider(Collider& c) {
     const btTransform t = body_transform(b);
     b.co.setWorldTransform(t);
     b.co.getCollisionShape()->getAabb(t, b.aabb_min, b.aabb_max);
-    b.leaf = tree_of(b).insert(btDbvtVolume::FromMM(b.aabb_min, b.aabb_max), nullptr);
-    b.leaf->dataAsInt = static_cast<int>(slot);
+    insert_leaf(b, slot);
     if (!b.trigger) {
         world.addCollisionObject(&b.co, kGroupFixed, kGroupBody | kGroupFragment);
         b.co.setActivationState(ISLAND_SLEEPING);
@@ -198,8 +223,8 @@ void PhysicsInternals::unregister_collider(Collider& c) {
     const uint32_t slot = static_cast<uint32_t>(c.body_);
     Body& b = *bodies[slot];
     // Ends every overlap without a word to either side.
-    while (!b.pairs.empty()) {
-        unlink(b.pairs.back());
+    while (b.first_pair != kNone) {
+        unlink(b.first_pair);
     }
     if (b.rigid != kNone) {
         detach_rigid(*rigids[b.rigid], true);
@@ -208,6 +233,7 @@ void PhysicsInternals::unregister_collider(Collider& c) {
         world.removeCollisionObject(&b.co);
     }
     tree_of(b).remove(b.leaf);
+    tree_changed(b);
     // Out of the object's chain of bodies.
     if (b.object->watch_slot() == slot) {
         b.object->set_watch_slot(b.next_on_object);
@@ -223,7 +249,12 @@ void PhysicsInternals::unregister_collider(Collider& c) {
     live[b.live_index] = last;
     bodies[last]->live_index = b.live_index;
     live.pop_back();
-    bodies[slot].reset();
+    if (b.near != kNone) {
+        free_near.push_back(b.near);
+    }
+    // A fresh body in the same storage, for the next collider to take.
+    b.~Body();
+    new (&b) Body();
     free_bodies.push_back(slot);
     c.body_ = -1;
 }
@@ -260,15 +291,14 @@ void PhysicsInternals::rebuild_collider(Collider& c) {
 void PhysicsInternals::build_shape(Body& b) {
     const Vec3 s = glm::abs(b.object->lossy_scale());
     b.built_scale = s;
-    std::unique_ptr<btCollisionShape> shape;
     if (auto* box = dynamic_cast<BoxCollider*>(b.collider)) {
         const Vec3 half = glm::max(glm::abs(box->size()) * 0.5f * s, Vec3(kMinExtent));
-        auto bs = std::make_unique<btBoxShape>(to_bt(half));
-        bs->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
-        shape = std::move(bs);
+        auto& bs = b.shape_store.emplace<btBoxShape>(to_bt(half));
+        bs.setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
+        b.shape = &bs;
     } else if (auto* sphere = dynamic_cast<SphereCollider*>(b.collider)) {
         const float r = std::max(std::abs(sphere->radius()) * std::max({s.x, s.y, s.z}), kMinExtent);
-        shape = std::make_unique<btSphereShape>(r);
+        b.shape = &b.shape_store.emplace<btSphereShape>(r);
     } else {
         float radius = 0.5f;
         float height = 2.0f;
@@ -281,10 +311,9 @@ void PhysicsInternals::build_shape(Body& b) {
         }
         const float r = std::max(std::abs(radius) * std::max(s.x, s.z), kMinExtent);
         const float cylinder = std::max(std::abs(height) * s.y - 2.0f * r, 0.0f);
-        shape = std::make_unique<btCapsuleShape>(r, cylinder);
+        b.shape = &b.shape_store.emplace<btCapsuleShape>(r, cylinder);
     }
-    b.co.setCollisionShape(shape.get());
-    b.shape = std::move(shape);
+    b.co.setCollisionShape(b.shape);
 }
 
 btTransform PhysicsInternals::body_transform(const Body& b) const {
@@ -321,11 +350,37 @@ void PhysicsInternals::apply_transform(Body& b) {
     b.co.setWorldTransform(t);
     b.co.getCollisionShape()->getAabb(t, b.aabb_min, b.aabb_max);
     btDbvtVolume volume = btDbvtVolume::FromMM(b.aabb_min, b.aabb_max);
-    tree_of(b).update(b.leaf, volume, kTreeMargin);
+    if (tree_of(b).update(b.leaf, volume, kTreeMargin)) {
+        tree_changed(b);
+    }
     if (b.in_sim) {
         world.updateSingleAabb(&b.co);
     }
     b.synced_version = b.object->transform_version();
+}
+
+void PhysicsInternals::insert_leaf(Body& b, uint32_t slot) {
+    b.leaf = tree_of(b).insert(btDbvtVolume::FromMM(b.aabb_min, b.aabb_max), nullptr);
+    b.leaf->dataAsInt = static_cast<int>(slot);
+    tree_changed(b);
+    ++(b.trigger ? trigger_inserts : solid_inserts);
+}
+
+void PhysicsInternals::rebuild_grown_trees() {
+    // Leaves inserted one at a time in the order a level lists them (rows of a grid) make a tree
+    // over a hundred levels deep, which the incremental passes barely mend. Built whole again once a
+    // quarter of its leaves came in since the last build: amortised, a constant share per insert.
+    constexpr size_t kMinInserts = 64;
+    auto rebuild = [](btDbvt& tree, size_t& inserts) {
+        if (inserts >= kMinInserts && inserts * 4 >= static_cast<size_t>(tree.m_leaves)) {
+            // Bullet's default finishes groups of up to 128 leaves bottom-up, which is cubic in
+            // the group; splitting down to pairs is as good a tree and far quicker.
+            tree.optimizeTopDown(2);
+            inserts = 0;
+        }
+    };
+    rebuild(solid_tree, solid_inserts);
+    rebuild(trigger_tree, trigger_inserts);
 }
 
 void PhysicsInternals::queue(uint32_t slot) {
@@ -361,7 +416,7 @@ void PhysicsInternals::fixed_step(float dt) {
             r.rb->setWorldTransform(t);
             r.rb->setInterpolationWorldTransform(t);
             r.rb->activate(true);
-            world.updateSingleAabb(r.rb.get());
+            world.updateSingleAabb(&*r.rb);
         }
         r.teleported = false;
     }
@@ -376,8 +431,16 @@ void PhysicsInternals::fixed_step(float dt) {
     }
     test_pairs();
     dispatch_events();
-    solid_tree.optimizeIncremental(1);
-    trigger_tree.optimizeIncremental(1);
+    // A pass costs a walk down a tree that is mostly cold in the cache; one that nothing changed
+    // in since the last pass is left as it is.
+    if (solid_tree_changed) {
+        solid_tree.optimizeIncremental(1);
+        solid_tree_changed = false;
+    }
+    if (trigger_tree_changed) {
+        trigger_tree.optimizeIncremental(1);
+        trigger_tree_changed = false;
+    }
 }
 
 void PhysicsInternals::transform_changed(SceneObject& obj) {
@@ -389,7 +452,7 @@ void PhysicsInternals::transform_changed(SceneObject& obj) {
 void PhysicsInternals::apply_queued_transforms() {
     for (size_t i = 0; i < queued.size(); ++i) {
         const uint32_t slot = queued[i];
-        if (slot < bodies.size() && bodies[slot]) {
+        if (has_body(slot)) {
             resync(slot);
         }
     }
@@ -409,15 +472,16 @@ void PhysicsInternals::resync(uint32_t slot) {
 }
 
 void PhysicsInternals::test_pairs() {
+    rebuild_grown_trees();
     // Index loop: nothing registers during the tests, but the list is read while bodies change.
     for (size_t i = 0; i < queued.size(); ++i) {
         const uint32_t slot = queued[i];
-        if (slot < bodies.size() && bodies[slot] && bodies[slot]->done_step != step) {
+        if (has_body(slot) && bodies[slot]->done_step != step) {
             test_body(slot);
         }
     }
     for (uint32_t slot : queued) {
-        if (slot < bodies.size() && bodies[slot]) {
+        if (slot < bodies.size()) {
             bodies[slot]->queued = false;
         }
     }
@@ -427,11 +491,7 @@ void PhysicsInternals::test_pairs() {
 void PhysicsInternals::test_body(uint32_t x) {
     Body& X = *bodies[x];
     const uint32_t my_stamp = ++stamp;
-    candidates.clear();
-    // Only pairs with a trigger in them are followed.
-    query_aabb(X.aabb_min, X.aabb_max, X.trigger ? Trees::Both : Trees::Trigger,
-               [this](uint32_t y) { candidates.push_back(y); });
-    for (uint32_t y : candidates) {
+    for (uint32_t y : candidates_of(x)) {
         if (y == x) {
             continue;
         }
@@ -454,20 +514,61 @@ void PhysicsInternals::test_body(uint32_t x) {
         }
     }
     // Touching pairs the tree no longer offers have come apart.
-    for (size_t i = X.pairs.size(); i-- > 0;) {
-        if (i >= X.pairs.size()) {
-            continue;
+    for (uint32_t pid = X.first_pair; pid != kNone;) {
+        Pair& p = pairs[pid];
+        const uint32_t next = p.next(x);
+        const uint32_t other = p.other(x);
+        if (p.stamp != my_stamp && bodies[other]->done_step != step) {
+            unlink(pid);
+            push_event(x, other, false);
         }
-        const uint32_t pid = X.pairs[i];
-        const Pair& p = pairs[pid];
-        const uint32_t other = p.a == x ? p.b : p.a;
-        if (p.stamp == my_stamp || bodies[other]->done_step == step) {
-            continue;
-        }
-        unlink(pid);
-        push_event(x, other, false);
+        pid = next;
     }
     X.done_step = step;
+}
+
+const std::vector<uint32_t>& PhysicsInternals::candidates_of(uint32_t x) {
+    // Leaves a little farther than this are offered too; the exact bounds test below sorts them out.
+    constexpr float kNearMargin = 1.0f;
+    Body& X = *bodies[x];
+    // Only pairs with a trigger in them are followed.
+    const Trees which = X.trigger ? Trees::Both : Trees::Trigger;
+    const bool moving = X.done_step != 0 && X.done_step + 1 == step;
+    if (X.near != kNone && !moving) {
+        // It rested for a while: the list goes back for the next collider that moves.
+        free_near.push_back(X.near);
+        X.near = kNone;
+    }
+    if (X.near == kNone && moving) {
+        if (free_near.empty()) {
+            free_near.push_back(static_cast<uint32_t>(near_caches.size()));
+            near_caches.emplace_back().slots.reserve(kNearRoom);
+            free_near.reserve(near_caches.capacity());
+        }
+        X.near = free_near.back();
+        free_near.pop_back();
+        near_caches[X.near].trigger_epoch = 0; // stale: made below
+    }
+    if (X.near == kNone) {
+        candidates.clear();
+        query_aabb(X.aabb_min, X.aabb_max, which, [this](uint32_t y) { candidates.push_back(y); });
+        return candidates;
+    }
+    NearCache& c = near_caches[X.near];
+    const bool inside = c.min.x() <= X.aabb_min.x() && c.min.y() <= X.aabb_min.y() &&
+                        c.min.z() <= X.aabb_min.z() && X.aabb_max.x() <= c.max.x() &&
+                        X.aabb_max.y() <= c.max.y() && X.aabb_max.z() <= c.max.z();
+    const uint64_t solid = which == Trees::Both ? solid_epoch : 0;
+    if (c.trigger_epoch != trigger_epoch || c.solid_epoch != solid || !inside) {
+        const btVector3 margin(kNearMargin, kNearMargin, kNearMargin);
+        c.min = X.aabb_min - margin;
+        c.max = X.aabb_max + margin;
+        c.trigger_epoch = trigger_epoch;
+        c.solid_epoch = solid;
+        c.slots.clear();
+        query_aabb(c.min, c.max, which, [&c](uint32_t y) { c.slots.push_back(y); });
+    }
+    return c.slots;
 }
 
 bool PhysicsInternals::shapes_overlap(Body& a, Body& b) {
@@ -493,7 +594,7 @@ void PhysicsInternals::dispatch_events() {
     sending.swap(events);
     events.clear();
     auto alive = [this](uint32_t slot, uint32_t generation) {
-        return slot < bodies.size() && bodies[slot] && bodies[slot]->generation == generation;
+        return has_body(slot) && bodies[slot]->generation == generation;
     };
     for (const TriggerEvent& e : sending) {
         // A handler may switch off or remove either side; each send checks both again.
@@ -512,16 +613,14 @@ void PhysicsInternals::dispatch_events() {
 // [SECTION] Pairs
 
 uint32_t PhysicsInternals::find_pair(uint32_t a, uint32_t b) const {
-    const Body& A = *bodies[a];
-    const Body& B = *bodies[b];
-    const Body& shorter = A.pairs.size() <= B.pairs.size() ? A : B;
-    const uint32_t self = &shorter == &A ? a : b;
+    const uint32_t self = bodies[a]->pair_count <= bodies[b]->pair_count ? a : b;
     const uint32_t other = self == a ? b : a;
-    for (uint32_t pid : shorter.pairs) {
+    for (uint32_t pid = bodies[self]->first_pair; pid != kNone;) {
         const Pair& p = pairs[pid];
-        if ((p.a == self ? p.b : p.a) == other) {
+        if (p.other(self) == other) {
             return pid;
         }
+        pid = p.a == self ? p.next_a : p.next_b;
     }
     return kNone;
 }
@@ -534,42 +633,48 @@ uint32_t PhysicsInternals::link(uint32_t a, uint32_t b) {
     } else {
         pid = static_cast<uint32_t>(pairs.size());
         pairs.emplace_back();
+        // Every pair may come free at once: the free list grows here, never in unlink.
+        free_pairs.reserve(pairs.capacity());
     }
     Pair& p = pairs[pid];
-    Body& A = *bodies[a];
-    Body& B = *bodies[b];
+    p = Pair{};
     p.a = a;
     p.b = b;
-    p.ia = static_cast<uint32_t>(A.pairs.size());
-    A.pairs.push_back(pid);
-    p.ib = static_cast<uint32_t>(B.pairs.size());
-    B.pairs.push_back(pid);
+    for (const uint32_t body : {a, b}) {
+        Body& B = *bodies[body];
+        p.next(body) = B.first_pair;
+        if (B.first_pair != kNone) {
+            pairs[B.first_pair].prev(body) = pid;
+        }
+        B.first_pair = pid;
+        ++B.pair_count;
+    }
     ++touching;
     return pid;
 }
 
 void PhysicsInternals::unlink(uint32_t pid) {
-    const Pair p = pairs[pid];
-    detach(p.a, p.ia);
-    detach(p.b, p.ib);
+    detach(pairs[pid].a, pid);
+    detach(pairs[pid].b, pid);
     pairs[pid] = Pair{};
     free_pairs.push_back(pid);
     --touching;
 }
 
-void PhysicsInternals::detach(uint32_t body, uint32_t index) {
-    std::vector<uint32_t>& list = bodies[body]->pairs;
-    const uint32_t moved = list.back();
-    list[index] = moved;
-    list.pop_back();
-    if (index < list.size()) {
-        Pair& m = pairs[moved];
-        if (m.a == body) {
-            m.ia = index;
-        } else {
-            m.ib = index;
-        }
+void PhysicsInternals::detach(uint32_t body, uint32_t pid) {
+    Pair& p = pairs[pid];
+    const uint32_t next = p.next(body);
+    const uint32_t prev = p.prev(body);
+    Body& B = *bodies[body];
+    if (prev != kNone) {
+        pairs[prev].next(body) = next;
+    } else {
+        B.first_pair = next;
     }
+    if (next != kNone) {
+        pairs[next].prev(body) = prev;
+    }
+    --B.pair_count;
 }
 
 void PhysicsInternals::push_event(uint32_t a, uint32_t b, bool enter) {

@@ -1,11 +1,7 @@
 // The fragment pool: fragments fly, settle, go back to the pool, and reusing them allocates nothing.
 #include "physics_fixture.h"
 
-#include <LinearMath/btAlignedAllocator.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "alloc_counter.h"
 
 using engine::FragmentDesc;
 using engine::FragmentHandle;
@@ -15,48 +11,11 @@ using physics_tests::PhysicsTest;
 
 namespace {
 
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-void* counted_malloc(size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    return std::malloc(n);
-}
-
-void counted_free(void* p) {
-    std::free(p);
-}
-
-// Bullet's own allocations go through its allocator hook; ours through operator new below.
-const bool g_bullet_hook = (btAlignedAllocSetCustom(counted_malloc, counted_free), true);
-
-} // namespace
-
-// This file replaces the global operator new and delete, so malloc and free pair up by design.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    if (void* p = counted_malloc(n ? n : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    counted_free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    counted_free(p);
-}
-
-namespace {
-
 class FragmentTest : public PhysicsTest {
 public:
     void SetUp() override {
         PhysicsTest::SetUp();
-        ASSERT_TRUE(g_bullet_hook);
+        ASSERT_TRUE(physics_tests::bullet_counted());
         box("Ground", Vec3(0.0f, -0.5f, 0.0f), Vec3(400.0f, 1.0f, 400.0f), false, false);
     }
 
@@ -138,15 +97,14 @@ TEST_F(FragmentTest, ThousandsOverASessionAllocateNothingAfterWarmUp) {
         // Four rounds, each burst twice, to warm up what Bullet keeps between steps (pair caches, contact
         // pools): on arm64 its arrays reach their high-water mark only in the second round of a burst.
         if (round == 4) {
-            g_allocations = 0;
-            g_counting = true;
+            physics_tests::start_counting();
         }
         burst(handles, 400, 2.0f, Vec3(float(round % 2) * 3.0f, 2.0f, 0.0f));
         fixed_steps(120);
         EXPECT_EQ(physics().fragments_alive(), 0u) << "round " << round;
     }
-    g_counting = false;
-    counted = g_allocations.load();
+    const physics_tests::AllocationCount c = physics_tests::stop_counting();
+    counted = c.ours + c.bullet;
     EXPECT_EQ(counted, 0) << "allocations while 1600 fragments came and went";
     EXPECT_EQ(physics().fragment_capacity(), 512u);
 }

@@ -341,5 +341,44 @@ TEST_F(PhysicsTest, MovingAParentCarriesEveryColliderBelowIt) {
     EXPECT_EQ(journal(), (Lines{"Zone-Hand", "Hand-Zone"})) << "the one left still follows";
 }
 
+// A collider that moves every step keeps what it found around it from one step to the next; triggers
+// that appear beside it, are moved up to it or leave must still be seen at once.
+TEST_F(PhysicsTest, AColliderMovingEveryStepSeesTriggersThatAppearArriveAndGo) {
+    SceneObject* ball = sphere("Ball", Vec3(0.0f), 0.5f, false);
+    SceneObject* far = box("Far", Vec3(30.0f, 0.0f, 0.0f), Vec3(1.0f), true);
+    float x = 0.0f;
+    auto walk = [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
+            x += 0.02f;
+            ball->set_position(Vec3(x, 0.0f, 0.0f));
+            physics_steps();
+        }
+    };
+    walk(4);
+    ASSERT_TRUE(journal().empty());
+
+    SceneObject* late = box("Late", Vec3(x + 0.4f, 0.0f, 0.0f), Vec3(1.0f), true);
+    walk(1);
+    EXPECT_EQ(journal(), (Lines{"Ball+Late", "Late+Ball"})) << "a trigger made beside it";
+    journal().clear();
+
+    far->set_position(Vec3(x - 0.85f, 0.0f, 0.0f));
+    walk(1);
+    EXPECT_EQ(journal(), (Lines{"Ball+Far", "Far+Ball"})) << "a trigger moved up to it";
+    journal().clear();
+
+    far->set_position(Vec3(x, 0.0f, 3.0f));
+    walk(1);
+    EXPECT_EQ(journal(), (Lines{"Ball-Far", "Far-Ball"})) << "a trigger moved away";
+    journal().clear();
+
+    world->remove(late);
+    walk(1);
+    box("Again", Vec3(x + 0.3f, 0.0f, 0.0f), Vec3(1.0f), true);
+    walk(1);
+    EXPECT_EQ(journal(), (Lines{"Ball+Again", "Again+Ball"}))
+        << "a removed one silent, a new one in its slot seen";
+}
+
 } // namespace
 } // namespace physics_tests
