@@ -114,7 +114,7 @@ void BM_LoadScene(benchmark::State& state) {
             break;
         }
         state.PauseTiming();
-        if (engine->object_count() != static_cast<size_t>(kRoots * kPerRoot)) {
+        if (engine->object_count() != static_cast<size_t>(kRoots) * kPerRoot) {
             state.SkipWithError("wrong object count");
         }
         engine.reset();
