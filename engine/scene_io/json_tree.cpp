@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -75,9 +76,23 @@ private:
         bool object;
     };
 
+    // Byte order, as std::string compares; inline, since keys are short and mostly differ at once.
+    static bool key_less(std::string_view a, std::string_view b) {
+        const size_t n = std::min(a.size(), b.size());
+        for (size_t i = 0; i < n; ++i) {
+            const auto x = static_cast<unsigned char>(a[i]);
+            const auto y = static_cast<unsigned char>(b[i]);
+            if (x != y) {
+                return x < y;
+            }
+        }
+        return a.size() < b.size();
+    }
+
     // Sorted by key, stable, and of a repeated key only the last kept (`n` becomes the count kept).
+    // After the sort a key is never less than the one before, so "not less" there means equal.
     static void sort_members(JsonMember* m, size_t& n) {
-        auto by_key = [](const JsonMember& a, const JsonMember& b) { return a.key < b.key; };
+        auto by_key = [](const JsonMember& a, const JsonMember& b) { return key_less(a.key, b.key); };
         if (n <= 16) {
             for (size_t i = 1; i < n; ++i) {
                 const JsonMember x = m[i];
@@ -92,7 +107,7 @@ private:
         }
         size_t kept = 0;
         for (size_t i = 0; i < n; ++i) {
-            if (kept > 0 && m[kept - 1].key == m[i].key) {
+            if (kept > 0 && !key_less(m[kept - 1].key, m[i].key)) {
                 m[kept - 1] = m[i];
             } else {
                 m[kept++] = m[i];
@@ -146,6 +161,15 @@ void append_utf8(std::string& out, uint32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
+
+// Bytes a string holds as they are: printable ASCII but the quote and the backslash.
+constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) {
+        plain[static_cast<size_t>(c)] = c != '"' && c != '\\';
+    }
+    return plain;
+}();
 
 // One pass over the text. Declines (false) whatever is not plainly valid JSON: the caller then asks
 // nlohmann-json, whose word stands.
@@ -321,6 +345,10 @@ private:
             }
         }
         double d = 0.0;
+        if (exact_decimal(start, p_, d)) {
+            b_.value(JsonValue::number_float(d));
+            return true;
+        }
         const auto r = std::from_chars(start, p_, d);
         // Out of range either way (overflow is an error, underflow is not): nlohmann-json decides.
         if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(d) ||
@@ -328,6 +356,60 @@ private:
             return false;
         }
         b_.value(JsonValue::number_float(d));
+        return true;
+    }
+
+    // A decimal of at most 15 digits and a power of ten up to 22 either way: both are exact doubles, so
+    // one multiplication or division rounds correctly, to the value a full conversion gives.
+    static bool exact_decimal(const char* from, const char* to, double& out) {
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const bool negative = *from == '-';
+        if (negative) {
+            ++from;
+        }
+        uint64_t mantissa = 0;
+        int digits = 0;
+        int exponent = 0;
+        bool fraction = false;
+        for (; from < to && *from != 'e' && *from != 'E'; ++from) {
+            if (*from == '.') {
+                fraction = true;
+                continue;
+            }
+            if (mantissa != 0 || *from != '0') {
+                if (++digits > 15) {
+                    return false;
+                }
+            }
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*from - '0');
+            if (fraction) {
+                --exponent;
+            }
+        }
+        if (from < to) {
+            ++from; // the 'e'
+            bool below = false;
+            if (*from == '+' || *from == '-') {
+                below = *from == '-';
+                ++from;
+            }
+            int e = 0;
+            for (; from < to; ++from) {
+                e = e * 10 + (*from - '0');
+                if (e > 1000) {
+                    return false;
+                }
+            }
+            exponent += below ? -e : e;
+        }
+        if (exponent < -22 || exponent > 22) {
+            return false;
+        }
+        double d = static_cast<double>(mantissa);
+        d = exponent < 0 ? d / kPow10[-exponent] : d * kPow10[exponent];
+        out = negative ? -d : d;
         return true;
     }
 
@@ -380,6 +462,10 @@ private:
         bool escaped = false;
         while (p_ < end_) {
             const auto c = static_cast<unsigned char>(*p_);
+            if (kPlain[c]) {
+                ++p_;
+                continue;
+            }
             if (c == '"') {
                 if (escaped) {
                     decoded_.append(start, p_);
@@ -392,10 +478,6 @@ private:
             }
             if (c < 0x20) {
                 return false;
-            }
-            if (c < 0x80 && c != '\\') {
-                ++p_;
-                continue;
             }
             if (c >= 0x80) {
                 const size_t n = utf8_length();

@@ -31,6 +31,10 @@ TEST(JsonTree, OwnPassBuildsTheSameTreeAsTheReference) {
         "-9223372036854775808",
         "-9223372036854775809",
         "[1.5E+3, 2e-3, 0.1, 123456789012345678901234567890]",
+        // Short decimals take a quick exact path, long ones the full conversion: both must round alike.
+        "[0.42, 4.35, 982.192, 0.30000000000000004, 123456789012345.6, 999999999999999, 0.000001234, 1e22, "
+        "1e23, "
+        "1e-22, 1e-23, 2.2250738585072014e-308, 1.7976931348623157e308, 5e-324, -12.5e-3, 0.1e1, 100e-2]",
         R"("\"\\\/\b\f\n\r\t")",
         R"("\u00e9 \ud83d\ude00 \u0000 end")",
         "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \x7F\"",
