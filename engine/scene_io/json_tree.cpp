@@ -171,6 +171,14 @@ constexpr auto kPlain = [] {
     return plain;
 }();
 
+constexpr auto kSpace = [] {
+    std::array<bool, 256> space{};
+    for (char c : {' ', '\n', '\r', '\t'}) {
+        space[static_cast<unsigned char>(c)] = true;
+    }
+    return space;
+}();
+
 // One pass over the text. Declines (false) whatever is not plainly valid JSON: the caller then asks
 // nlohmann-json, whose word stands.
 class FastParser {
@@ -233,7 +241,7 @@ public:
 
 private:
     void skip_space() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) {
+        while (p_ < end_ && kSpace[static_cast<unsigned char>(*p_)]) {
             ++p_;
         }
     }
@@ -293,12 +301,29 @@ private:
         if (p_ == end_) {
             return false;
         }
+        // The digits as one whole number while there are at most 15 significant ones, and the power of
+        // ten it is scaled by: then both are exact doubles, and one multiplication or division rounds
+        // correctly, to what the full conversion gives.
+        uint64_t mantissa = 0;
+        int significant = 0;
+        int exponent = 0;
+        auto digits = [&](bool fraction) {
+            while (p_ < end_ && digit(*p_)) {
+                const auto d = static_cast<uint64_t>(*p_ - '0');
+                if (mantissa != 0 || d != 0) {
+                    ++significant;
+                }
+                if (significant <= 15) {
+                    mantissa = mantissa * 10 + d;
+                    exponent -= fraction ? 1 : 0;
+                }
+                ++p_;
+            }
+        };
         if (*p_ == '0') {
             ++p_;
         } else if (*p_ >= '1' && *p_ <= '9') {
-            while (p_ < end_ && digit(*p_)) {
-                ++p_;
-            }
+            digits(false);
         } else {
             return false;
         }
@@ -309,24 +334,33 @@ private:
             if (p_ == end_ || !digit(*p_)) {
                 return false;
             }
-            while (p_ < end_ && digit(*p_)) {
-                ++p_;
-            }
+            digits(true);
         }
         if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
             whole = false;
             ++p_;
+            bool below = false;
             if (p_ < end_ && (*p_ == '+' || *p_ == '-')) {
+                below = *p_ == '-';
                 ++p_;
             }
             if (p_ == end_ || !digit(*p_)) {
                 return false;
             }
+            int e = 0;
             while (p_ < end_ && digit(*p_)) {
+                e = e < 10000 ? e * 10 + (*p_ - '0') : e;
                 ++p_;
             }
+            exponent += below ? -e : e;
         }
+        const bool exact = significant <= 15;
         if (whole) {
+            if (exact) {
+                b_.value(negative ? JsonValue::number_integer(-static_cast<int64_t>(mantissa))
+                                  : JsonValue::number_unsigned(mantissa));
+                return true;
+            }
             // Too large for 64 bits: a double, as nlohmann-json reads it.
             if (negative) {
                 int64_t v = 0;
@@ -345,8 +379,13 @@ private:
             }
         }
         double d = 0.0;
-        if (exact_decimal(start, p_, d)) {
-            b_.value(JsonValue::number_float(d));
+        if (exact && exponent >= -22 && exponent <= 22) {
+            static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            d = static_cast<double>(mantissa);
+            d = exponent < 0 ? d / kPow10[-exponent] : d * kPow10[exponent];
+            b_.value(JsonValue::number_float(negative ? -d : d));
             return true;
         }
         const auto r = std::from_chars(start, p_, d);
@@ -356,60 +395,6 @@ private:
             return false;
         }
         b_.value(JsonValue::number_float(d));
-        return true;
-    }
-
-    // A decimal of at most 15 digits and a power of ten up to 22 either way: both are exact doubles, so
-    // one multiplication or division rounds correctly, to the value a full conversion gives.
-    static bool exact_decimal(const char* from, const char* to, double& out) {
-        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        const bool negative = *from == '-';
-        if (negative) {
-            ++from;
-        }
-        uint64_t mantissa = 0;
-        int digits = 0;
-        int exponent = 0;
-        bool fraction = false;
-        for (; from < to && *from != 'e' && *from != 'E'; ++from) {
-            if (*from == '.') {
-                fraction = true;
-                continue;
-            }
-            if (mantissa != 0 || *from != '0') {
-                if (++digits > 15) {
-                    return false;
-                }
-            }
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*from - '0');
-            if (fraction) {
-                --exponent;
-            }
-        }
-        if (from < to) {
-            ++from; // the 'e'
-            bool below = false;
-            if (*from == '+' || *from == '-') {
-                below = *from == '-';
-                ++from;
-            }
-            int e = 0;
-            for (; from < to; ++from) {
-                e = e * 10 + (*from - '0');
-                if (e > 1000) {
-                    return false;
-                }
-            }
-            exponent += below ? -e : e;
-        }
-        if (exponent < -22 || exponent > 22) {
-            return false;
-        }
-        double d = static_cast<double>(mantissa);
-        d = exponent < 0 ? d / kPow10[-exponent] : d * kPow10[exponent];
-        out = negative ? -d : d;
         return true;
     }
 

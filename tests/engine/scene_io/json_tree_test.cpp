@@ -63,9 +63,15 @@ TEST(JsonTree, NumbersKeepTheirKinds) {
         double value;
     };
     const Case cases[] = {
-        {"7", Kind::Unsigned, 7.0}, {"-7", Kind::Integer, -7.0},
-        {"-0", Kind::Integer, 0.0}, {"7.0", Kind::Float, 7.0},
-        {"7e0", Kind::Float, 7.0},  {"18446744073709551616", Kind::Float, 18446744073709551616.0},
+        {"7", Kind::Unsigned, 7.0},
+        {"-7", Kind::Integer, -7.0},
+        {"-0", Kind::Integer, 0.0},
+        {"7.0", Kind::Float, 7.0},
+        {"7e0", Kind::Float, 7.0},
+        {"-999999999999999", Kind::Integer, -999999999999999.0},
+        {"1000000000000000", Kind::Unsigned, 1000000000000000.0},
+        {"18446744073709551615", Kind::Unsigned, 18446744073709551615.0},
+        {"18446744073709551616", Kind::Float, 18446744073709551616.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
