@@ -1,4 +1,6 @@
-// Loading a generated 20,000-object scene file, against nlohmann-json parsing the same file alone.
+// Loading a generated 20,000-object scene file, against nlohmann-json parsing the same file alone; and
+// the reader's own JSON tree against nlohmann-json's.
+#include "engine/scene_io/json_tree.h"
 #include "engine/scene_io/scene_io.h"
 
 #include <benchmark/benchmark.h>
@@ -84,6 +86,22 @@ void BM_ParseOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 
+// The scene reader's own tree of the same text, the same work as the row above: read the file, build a
+// tree of every value, free it.
+void BM_ParseTree(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string text = read_all(scene_path());
+        engine::detail::JsonDocument doc;
+        std::string error;
+        if (!doc.parse(text, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(doc.root());
+    }
+}
+BENCHMARK(BM_ParseTree)->Unit(benchmark::kMillisecond);
+
 void BM_LoadScene(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -96,7 +114,7 @@ void BM_LoadScene(benchmark::State& state) {
             break;
         }
         state.PauseTiming();
-        if (engine->object_count() != static_cast<size_t>(kRoots * kPerRoot)) {
+        if (engine->object_count() != static_cast<size_t>(kRoots) * kPerRoot) {
             state.SkipWithError("wrong object count");
         }
         engine.reset();
@@ -153,6 +171,11 @@ int main(int argc, char** argv) {
     if (parse > 0.0 && load > 0.0) {
         std::printf("load %.1f ms, nlohmann-json parse alone %.1f ms: ratio %.2fx (goal under 3x)\n", load,
                     parse, load / parse);
+    }
+    const double tree = reporter.mean_ms("BM_ParseTree");
+    if (parse > 0.0 && tree > 0.0) {
+        std::printf("JSON tree: ours %.1f ms, nlohmann-json's %.1f ms: ratio %.2fx\n", tree, parse,
+                    tree / parse);
     }
     return 0;
 }

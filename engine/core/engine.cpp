@@ -113,7 +113,8 @@ void Engine::link_child(SceneObject& parent, std::shared_ptr<SceneObject> child)
 }
 
 SceneObject* Engine::create_object(std::string name, SceneObject* parent) {
-    auto obj = std::make_shared<SceneObject>(std::move(name));
+    // From a pool, as components are: a large level's objects then cost no heap search to make or free.
+    auto obj = std::allocate_shared<SceneObject>(PoolAllocator<SceneObject>(), std::move(name));
     obj->engine_ = this;
     ++object_count_;
     SceneObject* raw = obj.get();
@@ -129,7 +130,7 @@ SceneObject* Engine::create_object(std::string name, SceneObject* parent) {
 }
 
 SceneObject* Engine::create_template(std::string name) {
-    auto obj = std::make_shared<SceneObject>(std::move(name));
+    auto obj = std::allocate_shared<SceneObject>(PoolAllocator<SceneObject>(), std::move(name));
     obj->engine_ = this;
     SceneObject* raw = obj.get();
     templates_.push_back(std::move(obj));

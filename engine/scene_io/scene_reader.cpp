@@ -3,7 +3,7 @@
 
 #include "engine/core/field_ops.h"
 
-#include <nlohmann/json.hpp>
+#include "engine/scene_io/json_tree.h"
 
 #include <climits>
 #include <cmath>
@@ -11,7 +11,7 @@
 
 namespace engine {
 
-using json = nlohmann::json;
+using json = detail::JsonValue;
 
 namespace {
 
@@ -20,12 +20,12 @@ constexpr int kMaxDepth = 200;
 
 // How a wrong value reads in a message: "a string", "a list of 2", "an object", or the value itself.
 std::string describe(const json& j) {
-    switch (j.type()) {
-    case json::value_t::string:
+    switch (j.kind()) {
+    case json::Kind::String:
         return "a string";
-    case json::value_t::array:
+    case json::Kind::Array:
         return "a list of " + std::to_string(j.size());
-    case json::value_t::object:
+    case json::Kind::Object:
         return "an object";
     default:
         return j.dump();
@@ -65,13 +65,13 @@ bool read(const json& j, bool& out, std::string& why) {
     if (!j.is_boolean()) {
         return expected("true or false", j, why);
     }
-    out = j.get<bool>();
+    out = j.boolean();
     return true;
 }
 
 bool read(const json& j, int& out, std::string& why) {
     if (j.is_number_unsigned()) {
-        const uint64_t u = j.get<uint64_t>();
+        const uint64_t u = j.as_unsigned();
         if (u > static_cast<uint64_t>(INT_MAX)) {
             why = "the number " + j.dump() + " is out of range";
             return false;
@@ -80,7 +80,7 @@ bool read(const json& j, int& out, std::string& why) {
         return true;
     }
     if (j.is_number_integer()) {
-        const int64_t s = j.get<int64_t>();
+        const int64_t s = j.as_integer();
         if (s < INT_MIN || s > INT_MAX) {
             why = "the number " + j.dump() + " is out of range";
             return false;
@@ -95,7 +95,7 @@ bool read(const json& j, float& out, std::string& why) {
     if (!j.is_number()) {
         return expected("a number", j, why);
     }
-    const float f = static_cast<float>(j.get<double>());
+    const float f = static_cast<float>(j.as_double());
     if (!std::isfinite(f)) {
         why = "the number " + j.dump() + " is out of range";
         return false;
@@ -108,7 +108,7 @@ bool read(const json& j, std::string& out, std::string& why) {
     if (!j.is_string()) {
         return expected("a string", j, why);
     }
-    out = j.get_ref<const std::string&>();
+    out = j.str();
     return true;
 }
 
@@ -178,7 +178,7 @@ bool read(const json& j, std::vector<Vec3>& out, std::string& why) {
 // A member of an enumeration, by name.
 bool enum_value(const json& j, const EnumNames& e, int& out, std::string& why) {
     if (j.is_string()) {
-        const std::string& s = j.get_ref<const std::string&>();
+        const std::string_view s = j.str();
         for (int i = 0; i < e.count; ++i) {
             if (s == e.names[i]) {
                 out = i;
@@ -190,7 +190,7 @@ bool enum_value(const json& j, const EnumNames& e, int& out, std::string& why) {
     for (int i = 0; i < e.count; ++i) {
         choices += (i ? ", '" : "'") + std::string(e.names[i]) + "'";
     }
-    const std::string got = j.is_string() ? "'" + j.get<std::string>() + "'" : describe(j);
+    const std::string got = j.is_string() ? "'" + std::string(j.str()) + "'" : describe(j);
     why = "expected one of " + choices + ", got " + got;
     return false;
 }
@@ -203,11 +203,15 @@ std::string field_problem(const char* name, const std::string& why) {
 // forward in the file, so they wait for pass two.
 class ValueReader final : public FieldVisitor {
 public:
-    explicit ValueReader(const json& fields) : fields_(fields) {}
+    // `names` collects the names the component asks for; the caller lends it so that it is not made
+    // anew for every component.
+    ValueReader(const json& fields, std::vector<const char*>& names) : names(names), fields_(fields) {
+        names.clear();
+    }
 
     std::string problem;
     size_t matched = 0;
-    std::vector<const char*> names;
+    std::vector<const char*>& names;
 
     void field(const char* n, bool& v) override { value(n, v); }
     void field(const char* n, int& v) override { value(n, v); }
@@ -271,12 +275,11 @@ private:
         if (!problem.empty()) {
             return nullptr;
         }
-        auto it = fields_.find(std::string_view(name));
-        if (it == fields_.end()) {
-            return nullptr;
+        const json* j = fields_.find(name);
+        if (j) {
+            ++matched;
         }
-        ++matched;
-        return &*it;
+        return j;
     }
     template <class T> void value(const char* name, T& v) {
         if (const json* j = take(name)) {
@@ -348,9 +351,10 @@ private:
     SceneFiles& files_;
     std::string label_;
     const std::string* template_name_ = nullptr;
-    // Ids point into the parsed document, which outlives the load.
+    // Ids view the parsed document or its text, both alive until the load ends.
     std::unordered_map<std::string_view, SceneObject*> ids_;
     std::vector<Pending> pending_;
+    std::vector<const char*> field_names_;
     std::string error_;
     bool nested_ = false;
 };
@@ -403,35 +407,33 @@ private:
         if (failed) {
             return nullptr;
         }
-        auto it = fields_.find(std::string_view(name));
-        return it == fields_.end() ? nullptr : &*it;
+        return fields_.find(name);
     }
     SceneReader& reader_;
     const json& fields_;
 };
 
 bool SceneReader::run(std::string_view text, SceneObject** template_root) {
-    json doc;
-    try {
-        doc = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
+    JsonDocument parsed;
+    std::string what;
+    if (!parsed.parse(text, what)) {
         // nlohmann says "[json.exception.parse_error.101] parse error at line 3, column 7: ..."; keep
         // the part from the line on.
-        std::string what = e.what();
         const size_t at = what.find("at line ");
         error_ = printable("scene: " + label_ + ": malformed JSON " +
                            (at == std::string::npos ? what : what.substr(at)));
         return false;
     }
+    const json& doc = parsed.root();
     if (!doc.is_object()) {
         return fail(nullptr, nullptr, "expected an object with \"objects\", got " + describe(doc));
     }
     const json* objects = nullptr;
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-        if (it.key() == "objects") {
-            objects = &it.value();
+    for (const JsonMember& m : doc) {
+        if (m.key == "objects") {
+            objects = &m.value;
         } else {
-            return fail(nullptr, nullptr, "unknown key '" + it.key() + "'");
+            return fail(nullptr, nullptr, "unknown key '" + std::string(m.key) + "'");
         }
     }
     if (!objects || !objects->is_array()) {
@@ -468,19 +470,20 @@ bool SceneReader::run(std::string_view text, SceneObject** template_root) {
 
 bool SceneReader::build_object(const json& j, SceneObject* parent, size_t index, int depth,
                                SceneObject** made) {
-    const std::string where = parent ? "child " + std::to_string(index) : "object " + std::to_string(index);
+    // Only a message needs it.
+    auto where = [&] { return (parent ? "child " : "object ") + std::to_string(index); };
     if (depth >= kMaxDepth) {
-        return fail(parent, nullptr, where + ": objects nested deeper than " + std::to_string(kMaxDepth));
+        return fail(parent, nullptr, where() + ": objects nested deeper than " + std::to_string(kMaxDepth));
     }
     if (!j.is_object()) {
-        return fail(parent, nullptr, where + ": expected an object, got " + describe(j));
+        return fail(parent, nullptr, where() + ": expected an object, got " + describe(j));
     }
-    auto name = j.find("name");
-    if (name == j.end() || !name->is_string()) {
-        return fail(parent, nullptr, where + " has no \"name\" string");
+    const json* name = j.find("name");
+    if (!name || !name->is_string()) {
+        return fail(parent, nullptr, where() + " has no \"name\" string");
     }
     Engine& engine = files_.engine_;
-    std::string obj_name = name->get<std::string>();
+    std::string obj_name(name->str());
     SceneObject* obj = parent           ? engine.create_object(std::move(obj_name), parent)
                        : template_name_ ? engine.create_template(std::move(obj_name))
                                         : engine.create_object(std::move(obj_name));
@@ -488,21 +491,22 @@ bool SceneReader::build_object(const json& j, SceneObject* parent, size_t index,
 
     const json* components = nullptr;
     const json* children = nullptr;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& key = it.key();
-        const json& v = it.value();
+    for (const JsonMember& m : j) {
+        const std::string_view key = m.key;
+        const json& v = m.value;
         std::string why;
         bool ok = true;
         if (key == "name") {
             continue;
         } else if (key == "id") {
-            if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
+            if (!v.is_string() || v.str().empty()) {
                 return fail(obj, nullptr, "key 'id': expected a non-empty string, got " + describe(v));
             }
-            const std::string& id = v.get_ref<const std::string&>();
-            auto [slot, fresh] = ids_.emplace(std::string_view(id), obj);
+            const std::string_view id = v.str();
+            auto [slot, fresh] = ids_.emplace(id, obj);
             if (!fresh) {
-                return fail(obj, nullptr, "duplicate id '" + id + "' (also on " + slot->second->path() + ")");
+                return fail(obj, nullptr,
+                            "duplicate id '" + std::string(id) + "' (also on " + slot->second->path() + ")");
             }
             files_.file_ids_[obj->id()] = id;
         } else if (key == "tag") {
@@ -541,10 +545,10 @@ bool SceneReader::build_object(const json& j, SceneObject* parent, size_t index,
         } else if (key == "children") {
             children = &v;
         } else {
-            return fail(obj, nullptr, "unknown key '" + key + "'");
+            return fail(obj, nullptr, "unknown key '" + std::string(key) + "'");
         }
         if (!ok) {
-            return fail(obj, nullptr, "key '" + key + "': " + why);
+            return fail(obj, nullptr, "key '" + std::string(key) + "': " + why);
         }
     }
     if (components) {
@@ -572,58 +576,58 @@ bool SceneReader::build_object(const json& j, SceneObject* parent, size_t index,
 }
 
 bool SceneReader::build_component(const json& j, SceneObject& obj, size_t index) {
-    const std::string where = "component " + std::to_string(index);
+    auto where = [index] { return "component " + std::to_string(index); };
     if (!j.is_object()) {
-        return fail(&obj, nullptr, where + ": expected an object, got " + describe(j));
+        return fail(&obj, nullptr, where() + ": expected an object, got " + describe(j));
     }
-    auto type_it = j.find("type");
-    if (type_it == j.end() || !type_it->is_string()) {
-        return fail(&obj, nullptr, where + " has no \"type\" string");
+    const json* type_value = j.find("type");
+    if (!type_value || !type_value->is_string()) {
+        return fail(&obj, nullptr, where() + " has no \"type\" string");
     }
-    const std::string& type_name = type_it->get_ref<const std::string&>();
+    const std::string_view type_name = type_value->str();
     const ComponentType* type = ComponentRegistry::get().find(type_name);
     if (!type) {
-        return fail(&obj, nullptr, "unknown component '" + type_name + "'");
+        return fail(&obj, nullptr, "unknown component '" + std::string(type_name) + "'");
     }
     Component* c = obj.add_component(*type);
     const json* fields = nullptr;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& key = it.key();
+    for (const JsonMember& m : j) {
+        const std::string_view key = m.key;
         if (key == "type") {
             continue;
         } else if (key == "enabled") {
             bool on = true;
             std::string why;
-            if (!read(it.value(), on, why)) {
+            if (!read(m.value, on, why)) {
                 return fail(&obj, c, "key 'enabled': " + why);
             }
             c->set_enabled(on);
         } else if (key == "fields") {
-            fields = &it.value();
+            fields = &m.value;
             if (!fields->is_object()) {
                 return fail(&obj, c, "key 'fields': expected an object, got " + describe(*fields));
             }
         } else {
-            return fail(&obj, c, "unknown key '" + key + "'");
+            return fail(&obj, c, "unknown key '" + std::string(key) + "'");
         }
     }
     if (!fields) {
         pending_.push_back({c, nullptr});
         return true;
     }
-    ValueReader values(*fields);
+    ValueReader values(*fields, field_names_);
     c->visit(values);
     if (!values.problem.empty()) {
         return fail(&obj, c, values.problem);
     }
     if (values.matched != fields->size()) {
-        for (auto it = fields->begin(); it != fields->end(); ++it) {
+        for (const JsonMember& m : *fields) {
             bool known = false;
             for (const char* n : values.names) {
-                known = known || it.key() == n;
+                known = known || m.key == n;
             }
             if (!known) {
-                return fail(&obj, c, "unknown field '" + it.key() + "'");
+                return fail(&obj, c, "unknown field '" + std::string(m.key) + "'");
             }
         }
     }
@@ -660,18 +664,18 @@ bool SceneReader::resolve(const json& j, const RefTarget& target, std::weak_ptr<
     const json* tmpl = nullptr;
     const json* component = nullptr;
     const json* index = nullptr;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& key = it.key();
+    for (const JsonMember& m : j) {
+        const std::string_view key = m.key;
         if (key == "ref") {
-            ref = &it.value();
+            ref = &m.value;
         } else if (key == "template") {
-            tmpl = &it.value();
+            tmpl = &m.value;
         } else if (key == "component") {
-            component = &it.value();
+            component = &m.value;
         } else if (key == "index") {
-            index = &it.value();
+            index = &m.value;
         } else {
-            why = "unknown key '" + key + "' in a reference";
+            why = "unknown key '" + std::string(key) + "' in a reference";
             return false;
         }
     }
@@ -683,20 +687,19 @@ bool SceneReader::resolve(const json& j, const RefTarget& target, std::weak_ptr<
     if (!key.is_string()) {
         return expected(ref ? "an id string in \"ref\"" : "a template name in \"template\"", key, why);
     }
-    const std::string& name = key.get_ref<const std::string&>();
+    const std::string_view name = key.str();
     SceneObject* obj = nullptr;
-    std::string what;
     if (ref) {
-        auto it = ids_.find(std::string_view(name));
+        auto it = ids_.find(name);
         if (it == ids_.end()) {
-            why = "no object with id '" + name + "'";
+            why = "no object with id '" + std::string(name) + "'";
             return false;
         }
         obj = it->second;
-        what = "'" + name + "'";
     } else {
         std::string problem;
-        const SceneFiles::TemplateLookup found = files_.template_for_reference(name, obj, problem);
+        const SceneFiles::TemplateLookup found =
+            files_.template_for_reference(std::string(name), obj, problem);
         if (found == SceneFiles::TemplateLookup::Failed) {
             // The template's own message names its file, object and field.
             error_ = problem;
@@ -707,7 +710,6 @@ bool SceneReader::resolve(const json& j, const RefTarget& target, std::weak_ptr<
             why = problem;
             return false;
         }
-        what = "template '" + name + "'";
     }
 
     int nth = 0;
@@ -725,26 +727,28 @@ bool SceneReader::resolve(const json& j, const RefTarget& target, std::weak_ptr<
         out = obj->shared_from_this();
         return true;
     }
-    std::string wanted = target.type_name;
+    std::string_view wanted = target.type_name;
     if (component) {
         if (!component->is_string()) {
             return expected("a component type name in \"component\"", *component, why);
         }
-        wanted = component->get<std::string>();
+        wanted = component->str();
     }
     for (size_t i = 0; i < obj->component_count(); ++i) {
         Component* c = obj->component(i);
         const bool candidate = component ? c->type_name() == wanted : target.accepts(c);
         if (candidate && nth-- == 0) {
             if (!target.accepts(c)) {
-                why = std::string("expected a reference to ") + target.type_name + ", got " + wanted;
+                why = std::string("expected a reference to ") + target.type_name + ", got " +
+                      std::string(wanted);
                 return false;
             }
             out = c->shared_from_this();
             return true;
         }
     }
-    why = what + " has no " + wanted + " component" + (index ? " number " + index->dump() : "");
+    const std::string what = ref ? "'" + std::string(name) + "'" : "template '" + std::string(name) + "'";
+    why = what + " has no " + std::string(wanted) + " component" + (index ? " number " + index->dump() : "");
     return false;
 }
 

@@ -2,6 +2,7 @@
 // behind; what loads is written back and loads again to the same scene, and survives a few frames.
 #include "engine/core/component.h"
 #include "engine/core/log.h"
+#include "engine/scene_io/json_tree.h"
 #include "engine/scene_io/scene_io.h"
 #include "game/registration.h"
 #include "tests/fuzz/fuzz_targets.h"
@@ -82,6 +83,19 @@ bool same_rotations(const std::vector<engine::Quat>& a, const std::vector<engine
     return true;
 }
 
+// The scene reader's own JSON pass against nlohmann-json's: whatever ours takes, nlohmann-json takes too,
+// as the same tree.
+void same_json(std::string_view text) {
+    engine::detail::JsonDocument fast;
+    if (!fast.parse_fast(text)) {
+        return;
+    }
+    engine::detail::JsonDocument reference;
+    std::string error;
+    check(reference.parse_reference(text, error), "our JSON pass takes what nlohmann-json refuses: " + error);
+    check(same_tree(fast.root(), reference.root()), "our JSON pass reads another tree than nlohmann-json");
+}
+
 } // namespace
 
 void scene_text(const uint8_t* data, size_t size) {
@@ -92,6 +106,7 @@ void scene_text(const uint8_t* data, size_t size) {
     }();
     (void)ready;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    same_json(text);
 
     std::string written;
     std::string first_dump;
