@@ -54,8 +54,10 @@ public:
         engine::audio::AudioOutputOnItsWay output = engine::audio::open_audio_output_async(48000, "app: ");
         output.audio_started.wait();
         std::string error;
-        const bool window_open = window_->open(wo, error);
+        // SDL's video start is the game's only subsystem start before the worker may stop SDL's audio.
+        const bool video = window_->start_video(error);
         output.others_started.set_value();
+        const bool window_open = video && window_->open(wo, error);
         audio_worker_ = std::move(output.worker);
         engine.system<engine::audio::AudioSystem>().set_device_when_ready(std::move(output.device));
         if (!window_open) {

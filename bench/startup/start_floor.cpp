@@ -44,8 +44,9 @@ int main() {
     wo.height = 720;
     wo.gamepads = false;
     std::string error;
-    const bool open = window.open(wo, error);
+    const bool video = window.start_video(error);
     output.others_started.set_value();
+    const bool open = video && window.open(wo, error);
     if (!open) {
         std::fprintf(stderr, "start_floor: %s\n", error.c_str());
         return 1;

@@ -42,7 +42,8 @@ std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string& not
 // The sound output being opened on a worker thread: a sound driver may take a tenth of a second to
 // answer (or to give up), time the window, the renderer and the first frames can use. SDL's subsystems
 // must never start or stop on two threads at once, so the worker and its caller take turns:
-//   1. the worker starts SDL's audio; `audio_started` is then ready and the caller may start SDL's video;
+//   1. the worker starts SDL's audio; `audio_started` is then ready and the caller may start SDL's video
+//      (only the subsystem: the window and its GL context need not wait);
 //   2. `device` is ready with the output, or the silent recorder when none opened; the caller sets
 //      `others_started` once its SDL start is done (or destroys it when there is none): only after that
 //      does the worker stop SDL's audio again when no output opened;

@@ -51,6 +51,19 @@ Window::~Window() {
     }
 }
 
+bool Window::start_video(std::string& error) {
+    if (subsystems_) {
+        return true;
+    }
+    set_start_hints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("window: cannot start SDL video: ") + SDL_GetError();
+        return false;
+    }
+    subsystems_ = true;
+    return true;
+}
+
 bool Window::open(const WindowOptions& o, std::string& error) {
     auto fail = [&](const std::string& why) {
         error = why + ": " + SDL_GetError();
@@ -68,12 +81,8 @@ bool Window::open(const WindowOptions& o, std::string& error) {
         error = "window: already open";
         return false;
     }
-    if (!subsystems_) {
-        set_start_hints();
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            return fail("window: cannot start SDL video");
-        }
-        subsystems_ = true;
+    if (!start_video(error)) {
+        return false;
     }
     SDL_GL_ResetAttributes();
     const bool gles = o.gles || BB_GLES;

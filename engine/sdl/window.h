@@ -54,6 +54,9 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
+    // Starts SDL's video, the part of open() that starts an SDL subsystem; open() does it when it was not
+    // done before. False with `error` set.
+    bool start_video(std::string& error);
     // Opens the window and makes its GL context current, at the requested size brought within
     // clamp_window_size. False with `error` set when there is no display or no suitable context.
     bool open(const WindowOptions& options, std::string& error);
