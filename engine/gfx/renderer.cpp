@@ -9,6 +9,7 @@
 #include "engine/gfx/renderer.h"
 
 #include "engine/components/components.h"
+#include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/gfx/font.h"
@@ -588,6 +589,15 @@ bool Renderer::init(int width, int height, std::string& error, const RendererOpt
         log_warning("gfx: no UI font set, texts are not drawn");
     } else if (!r.font.load(options.font_path, font_error)) {
         log_error("gfx: no UI texts: " + font_error);
+    } else {
+        // Glyphs the build baked spare the first frames rasterising them; without the file (a build that
+        // could not bake) each glyph is made on first use as before.
+        const std::string baked = Font::baked_path(options.font_path);
+        std::string bytes;
+        if (asset_exists(baked) && read_asset(baked, bytes, font_error) &&
+            !r.font.load_baked(bytes, font_error)) {
+            log_warning("gfx: " + baked + ": " + font_error + "; glyphs are made as they are first shown");
+        }
     }
     if (!r.ensure_targets(std::max(1, width), std::max(1, height), 1)) {
         return fail("gfx: cannot make the frame target");
