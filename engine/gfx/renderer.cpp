@@ -225,8 +225,10 @@ struct Renderer::Impl {
 
     void release();
     bool ensure_targets(int w, int h, int samples);
-    // Links the world program `which` if it is not yet; false (logged once) when it cannot be.
+    // Links the world program `which` if it is not yet (and with it the others still missing); false
+    // (logged once) when it cannot be.
     bool ensure_program(ShaderProgram which);
+    bool link_world_program(ShaderProgram which);
     // Links the next world program not linked yet, if any.
     void link_next_world_program();
     void ensure_shadow_map(int size);
@@ -353,9 +355,18 @@ bool Renderer::Impl::ensure_program(ShaderProgram which) {
     if (*program) {
         return true;
     }
-    if (world_failed) {
-        return false;
+    // A frame that draws the world before the others were linked (a run that starts in the level) is a
+    // slow one already: it links them all, so the frames after it do not stall one by one.
+    while (!world_linked && !world_failed) {
+        link_next_world_program();
     }
+    return *program != 0;
+}
+
+bool Renderer::Impl::link_world_program(ShaderProgram which) {
+    GLuint* program = which == ShaderProgram::Scene    ? &scene_program
+                      : which == ShaderProgram::Shadow ? &shadow_program
+                                                       : &particle_program;
     std::string why;
     ++programs_linked;
     *program = link_program(which, gles, why);
@@ -391,7 +402,7 @@ void Renderer::Impl::link_next_world_program() {
                         : which == ShaderProgram::Shadow ? shadow_program
                                                          : particle_program;
         if (!linked) {
-            ensure_program(which);
+            link_world_program(which);
             return;
         }
     }

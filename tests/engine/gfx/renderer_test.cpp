@@ -373,12 +373,15 @@ TEST_P(Drawing, TheWorldsProgramsAreLinkedAfterTheFirstFrameNotWhenPlayStarts) {
     EXPECT_GE(centre().r, 250);
 }
 
-// A world drawn in the very first frame gets its programs then.
-TEST_P(Drawing, AWorldInTheFirstFrameLinksWhatItDrawsWith) {
+// A world drawn in the very first frame (a run that starts in the level) gets every world program then,
+// not one more in each of the next frames.
+TEST_P(Drawing, AWorldInTheFirstFrameLinksTheWorldsProgramsThen) {
     shape("box", {0, 0, 0}, {2, 2, 2}, {1.0f, 0.0f, 0.0f, 1.0f});
     draw();
     EXPECT_GE(centre().r, 250);
-    EXPECT_EQ(renderer.stats().programs_linked, 1) << "quality 0 draws no shadows and here no particles";
+    EXPECT_EQ(renderer.stats().programs_linked, 3);
+    draw();
+    EXPECT_EQ(renderer.stats().programs_linked, 0);
 }
 
 // The window receives the frame pixel for pixel as the renderer drew it (what screenshots read back).
