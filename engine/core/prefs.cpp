@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -374,7 +375,7 @@ void PreferenceStore::set_float(const std::string& key, float v) {
     auto [it, added] = entries_.try_emplace(key, v);
     // Compared by bits: 0.0 and -0.0 are stored differently, and a NaN equals itself.
     const auto* old = std::get_if<float>(&it->second);
-    if (added || !old || std::memcmp(old, &v, sizeof v) != 0) {
+    if (added || !old || std::bit_cast<uint32_t>(*old) != std::bit_cast<uint32_t>(v)) {
         it->second = v;
         dirty_ = true;
     }
