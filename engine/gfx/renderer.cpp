@@ -163,8 +163,8 @@ struct Renderer::Impl {
     ParticleUniforms pu;
     UiUniforms uu;
     PresentUniforms presu;
-    // The world's programs are linked when a frame first draws with one, or one per frame after a frame
-    // that needed none: a menu's first frame waits for no program it does not draw with.
+    // The world's programs are linked one per frame once a frame is up, or all by the first frame that
+    // draws with one: a menu's first frame waits for no program it does not draw with.
     bool gles = false;
     bool world_linked = false;
     bool world_failed = false;
