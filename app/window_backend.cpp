@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <future>
 #include <thread>
@@ -43,18 +44,27 @@ public:
                         (o.window_mode == WindowMode::Default &&
                          game::pref::read_int(engine.prefs(), game::pref::Fullscreen) == 1);
         wo.gles = wo.gles || o.gles;
+        // Gamepads start after the first frame (pump_events): the menu shows without waiting for a scan of
+        // the input devices, and a pad plugged in already arrives then.
+        wo.gamepads = false;
+        // The sound output opens on a worker while the window, the renderer and the first frames start,
+        // and the game takes it when it is ready: on a machine without a sound server the driver can take
+        // longer than all of them to give up. SDL's audio starts first (see AudioOutputOnItsWay).
+        engine::sdl::set_start_hints();
+        engine::audio::AudioOutputOnItsWay output = engine::audio::open_audio_output_async(48000, "app: ");
+        output.audio_started.wait();
         std::string error;
-        if (!window_->open(wo, error)) {
+        // SDL's video start is the game's only subsystem start before the worker may stop SDL's audio.
+        const bool video = window_->start_video(error);
+        output.others_started.set_value();
+        const bool window_open = video && window_->open(wo, error);
+        audio_worker_ = std::move(output.worker);
+        engine.system<engine::audio::AudioSystem>().set_device_when_ready(std::move(output.device));
+        if (!window_open) {
             std::fprintf(stderr, "basebreaker: cannot open a window (%s); try --headless\n", error.c_str());
             return kExitFailure;
         }
         window_->set_follows_focus(o.replay.empty());
-        // The sound output opens on a worker while the renderer and the first frames start, and the game
-        // takes it when it is ready: on a machine without a sound server the driver can take longer
-        // than all of them to give up.
-        engine::audio::AudioOutputOnItsWay output = engine::audio::open_audio_output_async(48000, "app: ");
-        audio_worker_ = std::move(output.worker);
-        engine.system<engine::audio::AudioSystem>().set_device_when_ready(std::move(output.device));
         renderer_ = std::make_unique<engine::gfx::Renderer>();
         int dw = 0;
         int dh = 0;
@@ -80,6 +90,13 @@ public:
     }
 
     void pump_events(engine::Engine& engine) override {
+        // Once a frame is shown and the sound worker is done with SDL (the two never start subsystems
+        // side by side).
+        if (frames_shown_ > 0 && !window_->gamepads_started() &&
+            (!audio_worker_.valid() ||
+             audio_worker_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+            window_->start_gamepads();
+        }
         window_->pump_events(engine);
         int w = 0;
         int h = 0;
@@ -117,6 +134,7 @@ public:
         renderer_->render(engine, ui_, dw, dh);
         const bool shot_ok = screenshot.empty() || renderer_->screenshot(screenshot);
         window_->swap();
+        ++frames_shown_;
         // Without vsync the loop keeps to the player's frame cap (0: none) instead of spinning.
         auto& pacer = engine.system<engine::FramePacer>();
         pacer.set_active(!window_->vsync() && !unpaced_);
@@ -147,6 +165,7 @@ private:
     engine::UiDrawList ui_;
     std::chrono::steady_clock::time_point last_;
     bool unpaced_ = false;
+    int64_t frames_shown_ = 0;
     // Last, so it is the first to go: the window stops SDL's video only once the sound worker is done.
     std::future<void> audio_worker_;
 };

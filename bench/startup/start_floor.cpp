@@ -1,9 +1,11 @@
-// What SDL, the GL driver and the sound driver cost before the game does anything: opens the game's
-// window with the game's own window code (the same GL context), then, as the game does, the sound output
-// on a worker while it clears and shows one frame, waits for the sound output, and exits. Run as a whole
-// process it is the least a windowed start-up can take on this machine.
+// What SDL, the GL driver and the sound driver cost before the game does anything: in the game's order,
+// SDL's audio starts on a worker and the sound output opens there while the game's window code opens the
+// same window and GL context (gamepads later, as the game starts them after its first frame), then one
+// cleared frame is shown, and the process waits for the sound worker and exits. Run as a whole process
+// it is the least a windowed start-up can take on this machine.
 //   start_floor
-// Prints RESULT bench=startup-floor window_ms=... frame_ms=... audio_ms=... (the last on its worker)
+// Prints RESULT bench=startup-floor window_ms=... frame_ms=... audio_ms=... (the last on its worker: from
+// its start until it is done with SDL, a failed attempt's stop of SDL's audio included)
 #include "engine/audio/sdl_audio_device.h"
 #include "engine/core/log.h"
 #include "engine/sdl/window.h"
@@ -14,7 +16,6 @@
 #include <cstdio>
 #include <future>
 #include <string>
-#include <tuple>
 
 namespace {
 
@@ -27,25 +28,30 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
 int main() {
     engine::set_log_to_stderr(false);
     auto t0 = std::chrono::steady_clock::now();
+    // As the game does: the sound output opens on a worker that starts SDL's audio before the window.
+    engine::sdl::set_start_hints();
+    const auto a0 = std::chrono::steady_clock::now();
+    engine::audio::AudioOutputOnItsWay output =
+        engine::audio::open_audio_output_async(48000, "start_floor: ");
+    auto audio_done = std::async(std::launch::async, [a0, worker = std::move(output.worker)]() mutable {
+        worker.wait();
+        return ms_since(a0);
+    });
+    output.audio_started.wait();
     engine::sdl::Window window;
     engine::sdl::WindowOptions wo;
     wo.width = 1280;
     wo.height = 720;
+    wo.gamepads = false;
     std::string error;
-    if (!window.open(wo, error)) {
+    const bool video = window.start_video(error);
+    output.others_started.set_value();
+    const bool open = video && window.open(wo, error);
+    if (!open) {
         std::fprintf(stderr, "start_floor: %s\n", error.c_str());
         return 1;
     }
     const double window_ms = ms_since(t0);
-
-    // As the game does: the sound output opens on a worker once the window is up.
-    auto output = std::async(std::launch::async, [] {
-        const auto a0 = std::chrono::steady_clock::now();
-        std::string note;
-        auto device = engine::audio::open_audio_output(48000, note);
-        SDL_TLSCleanup();
-        return std::make_tuple(std::move(device), note, ms_since(a0));
-    });
 
     t0 = std::chrono::steady_clock::now();
     using ClearColor = void (*)(float, float, float, float);
@@ -61,8 +67,8 @@ int main() {
     window.swap();
     const double frame_ms = ms_since(t0);
 
-    auto [device, note, audio_ms] = output.get();
-    std::printf("start_floor: %s\n", note.c_str());
+    auto device = output.device.get();
+    const double audio_ms = audio_done.get();
     std::printf("RESULT bench=startup-floor window_ms=%.1f frame_ms=%.1f audio_ms=%.1f audible=%d\n",
                 window_ms, frame_ms, audio_ms, device->audible() ? 1 : 0);
     return 0;

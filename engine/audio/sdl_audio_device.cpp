@@ -23,15 +23,28 @@ SdlAudioDevice::~SdlAudioDevice() {
 }
 
 bool SdlAudioDevice::open(int sample_rate, std::string& error) {
+    return start_subsystem(error) && open_output(sample_rate, error);
+}
+
+bool SdlAudioDevice::start_subsystem(std::string& error) {
+    if (subsystem_) {
+        return true;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = std::string("audio: cannot start SDL audio: ") + SDL_GetError();
+        return false;
+    }
+    subsystem_ = true;
+    return true;
+}
+
+bool SdlAudioDevice::open_output(int sample_rate, std::string& error) {
     if (device_) {
         return true;
     }
     if (!subsystem_) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            error = std::string("audio: cannot start SDL audio: ") + SDL_GetError();
-            return false;
-        }
-        subsystem_ = true;
+        error = "audio: SDL audio is not started";
+        return false;
     }
     SDL_AudioSpec want{};
     want.freq = sample_rate;
@@ -80,18 +93,37 @@ std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string& not
 
 AudioOutputOnItsWay open_audio_output_async(int sample_rate, std::string log_prefix) {
     auto promise = std::make_shared<std::promise<std::unique_ptr<AudioDevice>>>();
+    auto started = std::make_shared<std::promise<void>>();
     AudioOutputOnItsWay out;
     out.device = promise->get_future();
-    out.worker = std::async(std::launch::async, [promise, sample_rate, prefix = std::move(log_prefix)] {
+    out.audio_started = started->get_future().share();
+    std::future<void> others = out.others_started.get_future();
+    out.worker = std::async(std::launch::async, [promise, started, others = std::move(others), sample_rate,
+                                                 prefix = std::move(log_prefix)] {
+        auto dev = std::make_unique<SdlAudioDevice>();
+        std::string error;
+        const bool subsystem = dev->start_subsystem(error);
+        started->set_value();
+        const bool opened = subsystem && dev->open_output(sample_rate, error);
+        std::unique_ptr<SdlAudioDevice> failed;
         std::string note;
-        auto device = open_audio_output(sample_rate, note);
-        if (!note.empty()) {
-            log_warning(prefix + note);
+        std::unique_ptr<AudioDevice> device;
+        if (opened) {
+            note = "audio: playing on the default output at " + std::to_string(dev->sample_rate()) + " Hz";
+            device = std::move(dev);
+        } else {
+            failed = std::move(dev);
+            note = error + "; playing silently";
+            device = std::make_unique<RecordingAudioDevice>(sample_rate);
         }
+        log_warning(prefix + note);
+        promise->set_value(std::move(device));
+        // A failed attempt stops SDL's audio (through the device) only once the caller's SDL start is done.
+        others.wait();
+        failed.reset();
         // SDL keeps state (its error text) for each thread that calls it; one it did not start frees
         // that itself.
         SDL_TLSCleanup();
-        promise->set_value(std::move(device));
     });
     return out;
 }

@@ -19,6 +19,10 @@ public:
     // Opens the default output at about `sample_rate` (the device may choose another), stereo
     // floats. False with `error` set when there is no sound output.
     bool open(int sample_rate, std::string& error);
+    // The two halves of open(), for a caller that must do something between them: starting SDL's audio,
+    // then opening the output. False with `error` set.
+    bool start_subsystem(std::string& error);
+    bool open_output(int sample_rate, std::string& error);
 
     int sample_rate() const override { return mixer_.sample_rate(); }
     void with_mixer(const std::function<void(Mixer&)>& fn) override;
@@ -36,16 +40,28 @@ private:
 std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string& note);
 
 // The sound output being opened on a worker thread: a sound driver may take a tenth of a second to
-// answer (or to give up), time the renderer and the first frames can use.
+// answer (or to give up), time the window, the renderer and the first frames can use. SDL's subsystems
+// must never start or stop on two threads at once, so the worker and its caller take turns:
+//   1. the worker starts SDL's audio; `audio_started` is then ready and the caller may start SDL's video
+//      (only the subsystem: the window and its GL context need not wait);
+//   2. `device` is ready with the output, or the silent recorder when none opened; the caller sets
+//      `others_started` once its SDL start is done (or destroys it when there is none): only after that
+//      does the worker stop SDL's audio again when no output opened;
+//   3. `worker` is ready when the worker is done with SDL; the caller's later starts and stops of SDL
+//      subsystems (gamepads, video at exit) wait for it.
+// The driver's own threads start with SDL's audio, so starting it first lets its slow stop after a
+// failed attempt run beside the window's set-up instead of after it.
 struct AudioOutputOnItsWay {
     // For AudioSystem::set_device_when_ready.
     std::future<std::unique_ptr<AudioDevice>> device;
-    // Waits for the worker when destroyed: keep it until SDL's other subsystems stop, so that no two
-    // threads ever start or stop SDL subsystems at once.
+    std::shared_future<void> audio_started;
+    // Waits for the worker when destroyed: keep it until SDL's other subsystems stop.
     std::future<void> worker;
+    // Declared last, so it is gone (releasing the worker) before `worker` waits for it.
+    std::promise<void> others_started;
 };
-// open_audio_output on a worker, started now; its note is logged as a warning, `log_prefix` before it.
-// Start it once SDL's video is up (the window is open), so the two never start side by side.
+// open_audio_output on a worker, started now, before any other SDL subsystem; its note is logged as a
+// warning, `log_prefix` before it.
 AudioOutputOnItsWay open_audio_output_async(int sample_rate, std::string log_prefix);
 
 // Replaces game clips with <dir>/<name>.wav files where they exist (any WAV format SDL reads,

@@ -988,7 +988,7 @@ bool Engine::load_scene_now(const std::string& name, std::string& error) {
     auto built = std::move(built_roots_);
     built_roots_.clear();
     building_ = false;
-    prefs_.save();
+    prefs_.save_if_changed();
     // The old scene goes in one pass: each root is disabled and torn down, then the root list is
     // filtered once (erasing root by root would be quadratic in a large level).
     auto old = roots_;
@@ -1022,7 +1022,7 @@ void Engine::set_focus(bool focused) {
     focused_ = focused;
     if (!focused) {
         input_.clear();
-        prefs_.save();
+        prefs_.save_if_changed();
     }
     auto listeners = focus_listeners_;
     for (auto& fn : listeners) {
@@ -1039,7 +1039,7 @@ void Engine::release_memory() {
 }
 
 void Engine::shutdown() {
-    prefs_.save();
+    prefs_.save_if_changed();
 }
 
 } // namespace engine

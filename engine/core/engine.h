@@ -166,7 +166,7 @@ public:
     // The system asks for memory back (a phone's low-memory warning): every system drops what it can
     // rebuild, and one log line says how much went.
     void release_memory();
-    // Saves the store; the app calls it on quit.
+    // Saves the store if anything in it changed; the app calls it on quit.
     void shutdown();
 
     template <class S> S& system();

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -363,13 +364,21 @@ float PreferenceStore::get_float(std::string_view key, float def) const {
 }
 
 void PreferenceStore::set_int(const std::string& key, int32_t v) {
-    entries_[key] = v;
-    dirty_ = true;
+    auto [it, added] = entries_.try_emplace(key, v);
+    if (added || it->second != Value(v)) {
+        it->second = v;
+        dirty_ = true;
+    }
 }
 
 void PreferenceStore::set_float(const std::string& key, float v) {
-    entries_[key] = v;
-    dirty_ = true;
+    auto [it, added] = entries_.try_emplace(key, v);
+    // Compared by bits: 0.0 and -0.0 are stored differently, and a NaN equals itself.
+    const auto* old = std::get_if<float>(&it->second);
+    if (added || !old || std::bit_cast<uint32_t>(*old) != std::bit_cast<uint32_t>(v)) {
+        it->second = v;
+        dirty_ = true;
+    }
 }
 
 bool PreferenceStore::has_key(std::string_view key) const {

@@ -26,13 +26,17 @@ public:
     // Writes atomically: a temporary file of its own, flush to disk, rename over the old one. False (logged)
     // on failure, and without a word when another instance holds the folder.
     bool save();
+    // save() when anything changed since the last save or load; true when there was nothing to write. The
+    // engine's own saves (scene change, focus loss, quit) use it: an unchanged store costs no disk write.
+    bool save_if_changed() { return !dirty_ || save(); }
     // Takes an advisory lock on the store's folder for this store's lifetime (the game calls it once, at
     // start-up), and clears temporary files that crashed saves left. False, with one log line, when another
     // process holds the folder: this store then reads but never saves.
     bool lock_folder();
     bool read_only() const { return read_only_; }
 
-    // Reads; a missing key or one of the other type yields the default.
+    // Reads; a missing key or one of the other type yields the default. Writing the value a key already
+    // holds, of the same type, changes nothing.
     int32_t get_int(std::string_view key, int32_t def = 0) const;
     float get_float(std::string_view key, float def = 0.0f) const;
     void set_int(const std::string& key, int32_t v);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -54,6 +55,65 @@ void decode_utf8_into(std::string_view s, std::vector<uint32_t>& out) {
     }
 }
 
+namespace {
+
+// Over 8-byte words (FNV-1a's constants): a font file is hashed at each start, in well under a millisecond.
+uint64_t hash_bytes(const unsigned char* data, size_t size) {
+    uint64_t h = 1469598103934665603ull ^ size;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, data + i, 8);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    for (; i < size; ++i) {
+        h = (h ^ data[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+constexpr char kBakedMagic[8] = {'B', 'B', 'G', 'L', 'Y', 'P', 'H', 'S'};
+constexpr uint32_t kBakedVersion = 1;
+
+// Little-endian fixed-size fields, written and read in one order.
+class Writer {
+public:
+    template <class T> void put(T v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        const auto* p = reinterpret_cast<const char*>(&v);
+        out.append(p, sizeof v);
+    }
+    std::string out;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : in_(bytes) {}
+    template <class T> bool get(T& v) {
+        if (in_.size() - at_ < sizeof v) {
+            return false;
+        }
+        std::memcpy(&v, in_.data() + at_, sizeof v);
+        at_ += sizeof v;
+        return true;
+    }
+    std::string_view take(size_t n) {
+        if (in_.size() - at_ < n) {
+            return {};
+        }
+        std::string_view v = in_.substr(at_, n);
+        at_ += n;
+        return v;
+    }
+    bool at_end() const { return at_ == in_.size(); }
+
+private:
+    std::string_view in_;
+    size_t at_ = 0;
+};
+
+} // namespace
+
 struct Font::Impl {
     std::vector<unsigned char> file;
     stbtt_fontinfo info{};
@@ -69,6 +129,7 @@ bool Font::load(const std::string& path, std::string& error) {
         return false;
     }
     impl_->file.assign(bytes.begin(), bytes.end());
+    file_hash_ = hash_bytes(impl_->file.data(), impl_->file.size());
     int offset = stbtt_GetFontOffsetForIndex(impl_->file.data(), 0);
     if (impl_->file.empty() || offset < 0 || !stbtt_InitFont(&impl_->info, impl_->file.data(), offset)) {
         error = path + ": not a TrueType font";
@@ -175,6 +236,163 @@ const Font::Glyph& Font::glyph(uint32_t cp) {
         stbtt_FreeSDF(sdf, nullptr);
     }
     return remember(cp, g);
+}
+
+std::vector<uint32_t> Font::baked_code_points() {
+    std::vector<uint32_t> cps;
+    for (uint32_t cp = 0x20; cp <= 0xFF; ++cp) {
+        if (cp < 0x7F || cp >= 0xA0) {
+            cps.push_back(cp);
+        }
+    }
+    return cps;
+}
+
+std::string Font::baked_path(const std::string& font_path) {
+    const size_t dot = font_path.find_last_of('.');
+    const size_t slash = font_path.find_last_of('/');
+    const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (has_ext ? font_path.substr(0, dot) : font_path) + ".glyphs";
+}
+
+std::string Font::encode_baked() const {
+    Writer w;
+    w.out.append(kBakedMagic, sizeof kBakedMagic);
+    w.put(kBakedVersion);
+    w.put(static_cast<uint64_t>(impl_->file.size()));
+    w.put(file_hash_);
+    w.put(static_cast<uint32_t>(kAtlasSize));
+    w.put(kBaseSize);
+    w.put(static_cast<int32_t>(kPadding));
+    w.put(static_cast<int32_t>(shelf_x_));
+    w.put(static_cast<int32_t>(shelf_y_));
+    w.put(static_cast<int32_t>(shelf_h_));
+    w.put(static_cast<uint8_t>(full_ ? 1 : 0));
+    std::vector<std::pair<uint32_t, const Glyph*>> known;
+    for (uint32_t cp = 0; cp < flat_glyphs_.size(); ++cp) {
+        if (flat_known_[cp]) {
+            known.emplace_back(cp, &flat_glyphs_[cp]);
+        }
+    }
+    for (const auto& [cp, g] : glyphs_) {
+        known.emplace_back(cp, &g);
+    }
+    std::sort(known.begin(), known.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    w.put(static_cast<uint32_t>(known.size()));
+    for (const auto& [cp, g] : known) {
+        w.put(cp);
+        w.put(static_cast<int32_t>(g->index));
+        for (float f : {g->advance, g->offset_min.x, g->offset_min.y, g->offset_max.x, g->offset_max.y,
+                        g->uv_min.x, g->uv_min.y, g->uv_max.x, g->uv_max.y}) {
+            w.put(f);
+        }
+        w.put(static_cast<uint8_t>(g->has_bitmap ? 1 : 0));
+    }
+    // Only the rows glyphs use; the rest of the atlas is empty.
+    const auto rows = static_cast<uint32_t>(std::min(kAtlasSize, shelf_y_ + shelf_h_));
+    w.put(rows);
+    w.out.append(reinterpret_cast<const char*>(atlas_.data()), static_cast<size_t>(rows) * kAtlasSize);
+    return std::move(w.out);
+}
+
+bool Font::load_baked(std::string_view bytes, std::string& error) {
+    if (!loaded_) {
+        error = "baked glyphs: no font loaded";
+        return false;
+    }
+    Reader r(bytes);
+    const std::string_view magic = r.take(sizeof kBakedMagic);
+    uint32_t version = 0;
+    uint64_t size = 0;
+    uint64_t hash = 0;
+    uint32_t atlas_size = 0;
+    float base_size = 0.0f;
+    int32_t padding = 0;
+    int32_t shelf_x = 0;
+    int32_t shelf_y = 0;
+    int32_t shelf_h = 0;
+    uint8_t full = 0;
+    uint32_t count = 0;
+    if (magic != std::string_view(kBakedMagic, sizeof kBakedMagic) || !r.get(version) ||
+        version != kBakedVersion) {
+        error = "baked glyphs: not a glyph file of this version";
+        return false;
+    }
+    if (!r.get(size) || !r.get(hash) || size != impl_->file.size() || hash != file_hash_) {
+        error = "baked glyphs: made from another font";
+        return false;
+    }
+    if (!r.get(atlas_size) || !r.get(base_size) || !r.get(padding) || atlas_size != kAtlasSize ||
+        base_size != kBaseSize || padding != kPadding) {
+        error = "baked glyphs: made for another atlas or glyph size";
+        return false;
+    }
+    auto damaged = [&error] {
+        error = "baked glyphs: damaged";
+        return false;
+    };
+    if (!r.get(shelf_x) || !r.get(shelf_y) || !r.get(shelf_h) || !r.get(full) || !r.get(count) ||
+        shelf_x < 0 || shelf_x > kAtlasSize || shelf_y < 0 || shelf_h < 0 || shelf_h > kAtlasSize ||
+        shelf_y > kAtlasSize - shelf_h || full > 1 || count > 0x110000) {
+        return damaged();
+    }
+    std::vector<std::pair<uint32_t, Glyph>> read;
+    read.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t cp = 0;
+        int32_t index = 0;
+        float f[9] = {};
+        uint8_t bitmap = 0;
+        if (!r.get(cp) || !r.get(index)) {
+            return damaged();
+        }
+        for (float& v : f) {
+            if (!r.get(v) || !std::isfinite(v)) {
+                return damaged();
+            }
+        }
+        if (!r.get(bitmap) || cp > 0x10FFFF || bitmap > 1 || (i > 0 && cp <= read.back().first)) {
+            return damaged();
+        }
+        Glyph g;
+        g.index = index;
+        g.advance = f[0];
+        g.offset_min = Vec2(f[1], f[2]);
+        g.offset_max = Vec2(f[3], f[4]);
+        g.uv_min = Vec2(f[5], f[6]);
+        g.uv_max = Vec2(f[7], f[8]);
+        g.has_bitmap = bitmap == 1;
+        // A bitmap outside the atlas would sample what is not its own.
+        if (g.has_bitmap && (g.uv_min.x < 0.0f || g.uv_min.y < 0.0f || g.uv_max.x > 1.0f ||
+                             g.uv_max.y > 1.0f || g.uv_min.x > g.uv_max.x || g.uv_min.y > g.uv_max.y)) {
+            return damaged();
+        }
+        read.emplace_back(cp, g);
+    }
+    uint32_t rows = 0;
+    if (!r.get(rows) || rows != static_cast<uint32_t>(std::min(kAtlasSize, shelf_y + shelf_h))) {
+        return damaged();
+    }
+    const std::string_view pixels = r.take(static_cast<size_t>(rows) * kAtlasSize);
+    if (pixels.size() != static_cast<size_t>(rows) * kAtlasSize || !r.at_end()) {
+        return damaged();
+    }
+    // All read and checked: only now does the font change.
+    glyphs_.clear();
+    std::fill(flat_known_.begin(), flat_known_.end(), 0);
+    std::fill(atlas_.begin(), atlas_.end(), 0);
+    std::memcpy(atlas_.data(), pixels.data(), pixels.size());
+    for (auto& [cp, g] : read) {
+        remember(cp, g);
+    }
+    shelf_x_ = shelf_x;
+    shelf_y_ = shelf_y;
+    shelf_h_ = shelf_h;
+    full_ = full == 1;
+    // Glyphs changed places: a layout made before must be made again.
+    ++revision_;
+    ++generation_;
+    return true;
 }
 
 float Font::kerning(const Glyph& left, const Glyph& right) {

@@ -48,6 +48,17 @@ public:
     bool load(const std::string& path, std::string& error);
     bool loaded() const { return loaded_; }
 
+    // Glyphs rasterised ahead of time (the build bakes those of the game's texts, tools/glyph_bake): the
+    // glyphs placed so far and their atlas, for the font now loaded. load_baked() takes them back into a
+    // font just loaded from the same file; false with `error` set (and the font as it was) for a file
+    // that is damaged, of another version, or made from another font.
+    std::string encode_baked() const;
+    bool load_baked(std::string_view bytes, std::string& error);
+    // The code points the build bakes: printable Latin-1, which the game's texts are written in.
+    static std::vector<uint32_t> baked_code_points();
+    // Where the baked glyphs of the font at `font_path` are kept: beside it, as <name>.glyphs.
+    static std::string baked_path(const std::string& font_path);
+
     // The glyph of a code point, rasterised on first use. A code point the font lacks falls back
     // to '?'; when the atlas is full, new glyphs keep their advance but draw nothing.
     const Glyph& glyph(uint32_t codepoint);
@@ -78,6 +89,8 @@ private:
 
     std::unique_ptr<Impl> impl_;
     bool loaded_ = false;
+    // Of the font file loaded, so baked glyphs are only taken from the same font.
+    uint64_t file_hash_ = 0;
     float scale_ = 1.0f;
     float ascent_ = 0.0f;
     float descent_ = 0.0f;

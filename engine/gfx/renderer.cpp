@@ -9,6 +9,7 @@
 #include "engine/gfx/renderer.h"
 
 #include "engine/components/components.h"
+#include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/gfx/font.h"
@@ -54,7 +55,7 @@ GLuint compile_shader(GLenum stage, const std::string& source, std::string& erro
 }
 
 GLuint link_program(ShaderProgram which, bool gles, std::string& error) {
-    static const char* names[] = {"scene", "shadow", "particles", "ui"};
+    static const char* names[] = {"scene", "shadow", "particles", "ui", "present"};
     const char* name = names[static_cast<int>(which)];
     std::string prelude = shader_prelude(gles);
     std::string stage_error;
@@ -100,6 +101,9 @@ struct ParticleUniforms {
 };
 struct UiUniforms {
     GLint screen = -1, atlas = -1;
+};
+struct PresentUniforms {
+    GLint frame = -1;
 };
 
 struct GpuMesh {
@@ -153,10 +157,19 @@ struct Renderer::Impl {
     GLuint shadow_program = 0;
     GLuint particle_program = 0;
     GLuint ui_program = 0;
+    GLuint present_program = 0;
     SceneUniforms su;
     ShadowUniforms shu;
     ParticleUniforms pu;
     UiUniforms uu;
+    PresentUniforms presu;
+    // The world's programs are linked one per frame once a frame is up, or all by the first frame that
+    // draws with one: a menu's first frame waits for no program it does not draw with.
+    bool gles = false;
+    bool world_linked = false;
+    bool world_failed = false;
+    int programs_linked = 0;
+    GLuint present_vao = 0;
 
     MeshLibrary meshes;
     std::vector<GpuMesh> gpu_meshes;
@@ -212,9 +225,19 @@ struct Renderer::Impl {
 
     void release();
     bool ensure_targets(int w, int h, int samples);
+    // Links the world program `which` if it is not yet (and with it the others still missing); false
+    // (logged once) when it cannot be.
+    bool ensure_program(ShaderProgram which);
+    bool link_world_program(ShaderProgram which);
+    // Links the next world program not linked yet, if any.
+    void link_next_world_program();
     void ensure_shadow_map(int size);
     GpuMesh* gpu_mesh(int id);
     void draw_scene(Engine& engine, int w, int h, GLuint target);
+    void draw_world(const RenderSettings& rs, const CameraView& view, const Mat4& view_proj,
+                    const Vec3& light_dir, const Mat4& light_vp, bool shadows);
+    void draw_particles(const RenderSettings& rs, const CameraView& view, const Mat4& view_proj);
+    void present_frame(int w, int h);
     void draw_ui(const UiDrawList& list, int w, int h);
 };
 
@@ -230,8 +253,8 @@ void Renderer::Impl::release() {
     gpu_meshes.clear();
     GLuint buffers[] = {instance_vbo, particle_quad, particle_vbo, ui_vbo, ui_ebo};
     glDeleteBuffers(5, buffers);
-    GLuint vaos[] = {particle_vao, ui_vao};
-    glDeleteVertexArrays(2, vaos);
+    GLuint vaos[] = {particle_vao, ui_vao, present_vao};
+    glDeleteVertexArrays(3, vaos);
     GLuint textures[] = {atlas, shadow_tex, resolve_color};
     glDeleteTextures(3, textures);
     GLuint rbs[] = {resolve_depth, msaa_color, msaa_depth};
@@ -242,6 +265,7 @@ void Renderer::Impl::release() {
     glDeleteProgram(shadow_program);
     glDeleteProgram(particle_program);
     glDeleteProgram(ui_program);
+    glDeleteProgram(present_program);
     ready = false;
 }
 
@@ -322,6 +346,67 @@ bool Renderer::Impl::ensure_targets(int w, int h, int samples) {
     target_samples = samples;
     has_frame = false;
     return true;
+}
+
+bool Renderer::Impl::ensure_program(ShaderProgram which) {
+    GLuint* program = which == ShaderProgram::Scene    ? &scene_program
+                      : which == ShaderProgram::Shadow ? &shadow_program
+                                                       : &particle_program;
+    if (*program) {
+        return true;
+    }
+    // A frame that draws the world before the others were linked (a run that starts in the level) is a
+    // slow one already: it links them all, so the frames after it do not stall one by one.
+    while (!world_linked && !world_failed) {
+        link_next_world_program();
+    }
+    return *program != 0;
+}
+
+bool Renderer::Impl::link_world_program(ShaderProgram which) {
+    GLuint* program = which == ShaderProgram::Scene    ? &scene_program
+                      : which == ShaderProgram::Shadow ? &shadow_program
+                                                       : &particle_program;
+    std::string why;
+    ++programs_linked;
+    *program = link_program(which, gles, why);
+    if (!*program) {
+        // A frame without the world beats no frame; said once, not every frame.
+        world_failed = true;
+        log_error("gfx: the world is not drawn: " + why);
+        return false;
+    }
+    auto u = [p = *program](const char* n) { return glGetUniformLocation(p, n); };
+    switch (which) {
+    case ShaderProgram::Scene:
+        su = {u("u_view_proj"), u("u_light_vp"),    u("u_material"),     u("u_eye"),
+              u("u_light_dir"), u("u_light_color"), u("u_ambient"),      u("u_fog"),
+              u("u_fog_color"), u("u_shadows"),     u("u_shadow_texel"), u("u_shadow_map")};
+        break;
+    case ShaderProgram::Shadow:
+        shu = {u("u_light_vp"), u("u_cut")};
+        break;
+    default:
+        pu = {u("u_view_proj"), u("u_cam_right"), u("u_cam_up"), u("u_eye"), u("u_fog"), u("u_fog_color")};
+        break;
+    }
+    return true;
+}
+
+void Renderer::Impl::link_next_world_program() {
+    if (world_linked || world_failed) {
+        return;
+    }
+    for (ShaderProgram which : {ShaderProgram::Scene, ShaderProgram::Shadow, ShaderProgram::Particles}) {
+        GLuint linked = which == ShaderProgram::Scene    ? scene_program
+                        : which == ShaderProgram::Shadow ? shadow_program
+                                                         : particle_program;
+        if (!linked) {
+            link_world_program(which);
+            return;
+        }
+    }
+    world_linked = true;
 }
 
 void Renderer::Impl::ensure_shadow_map(int size) {
@@ -445,24 +530,17 @@ bool Renderer::init(int width, int height, std::string& error, const RendererOpt
     // The shading language follows the context, whatever the caller asked for.
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const bool gles = BB_GLES || options.gles || (version && std::strncmp(version, "OpenGL ES", 9) == 0);
-    r.scene_program = link_program(ShaderProgram::Scene, gles, why);
-    r.shadow_program = r.scene_program ? link_program(ShaderProgram::Shadow, gles, why) : 0;
-    r.particle_program = r.shadow_program ? link_program(ShaderProgram::Particles, gles, why) : 0;
-    r.ui_program = r.particle_program ? link_program(ShaderProgram::Ui, gles, why) : 0;
+    r.gles = gles;
+    // Every frame draws the UI and presents; the world's programs wait until a frame draws the world.
+    r.ui_program = link_program(ShaderProgram::Ui, gles, why);
+    r.present_program = r.ui_program ? link_program(ShaderProgram::Present, gles, why) : 0;
     r.ready = true; // from here on release() cleans up
-    if (!r.ui_program) {
+    if (!r.present_program) {
         return fail(why);
     }
-    auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    GLuint sp = r.scene_program;
-    r.su = {u(sp, "u_view_proj"), u(sp, "u_light_vp"),    u(sp, "u_material"),     u(sp, "u_eye"),
-            u(sp, "u_light_dir"), u(sp, "u_light_color"), u(sp, "u_ambient"),      u(sp, "u_fog"),
-            u(sp, "u_fog_color"), u(sp, "u_shadows"),     u(sp, "u_shadow_texel"), u(sp, "u_shadow_map")};
-    r.shu = {u(r.shadow_program, "u_light_vp"), u(r.shadow_program, "u_cut")};
-    GLuint pp = r.particle_program;
-    r.pu = {u(pp, "u_view_proj"), u(pp, "u_cam_right"), u(pp, "u_cam_up"),
-            u(pp, "u_eye"),       u(pp, "u_fog"),       u(pp, "u_fog_color")};
-    r.uu = {u(r.ui_program, "u_screen"), u(r.ui_program, "u_atlas")};
+    r.uu = {glGetUniformLocation(r.ui_program, "u_screen"), glGetUniformLocation(r.ui_program, "u_atlas")};
+    r.presu = {glGetUniformLocation(r.present_program, "u_frame")};
+    glGenVertexArrays(1, &r.present_vao);
 
     glGenBuffers(1, &r.instance_vbo);
 
@@ -522,6 +600,15 @@ bool Renderer::init(int width, int height, std::string& error, const RendererOpt
         log_warning("gfx: no UI font set, texts are not drawn");
     } else if (!r.font.load(options.font_path, font_error)) {
         log_error("gfx: no UI texts: " + font_error);
+    } else {
+        // Glyphs the build baked spare the first frames rasterising them; without the file (a build that
+        // could not bake) each glyph is made on first use as before.
+        const std::string baked = Font::baked_path(options.font_path);
+        std::string bytes;
+        if (asset_exists(baked) && read_asset(baked, bytes, font_error) &&
+            !r.font.load_baked(bytes, font_error)) {
+            log_warning("gfx: " + baked + ": " + font_error + "; glyphs are made as they are first shown");
+        }
     }
     if (!r.ensure_targets(std::max(1, width), std::max(1, height), 1)) {
         return fail("gfx: cannot make the frame target");
@@ -617,7 +704,7 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
 
-    if (shadows && !builder.shadow_batches().empty()) {
+    if (shadows && !builder.shadow_batches().empty() && ensure_program(ShaderProgram::Shadow)) {
         glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
         glViewport(0, 0, shadow_size, shadow_size);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -646,8 +733,22 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
         glViewport(0, 0, w, h);
     }
 
+    const Mat4 view_proj = view.projection * view.view;
+    if (!builder.batches().empty() && ensure_program(ShaderProgram::Scene)) {
+        draw_world(rs, view, view_proj, light_dir, light_vp, shadows);
+    }
+    if (!billboards.empty() && ensure_program(ShaderProgram::Particles)) {
+        draw_particles(rs, view, view_proj);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glFrontFace(GL_CW);
+    glBindVertexArray(0);
+}
+
+void Renderer::Impl::draw_world(const RenderSettings& rs, const CameraView& view, const Mat4& view_proj,
+                                const Vec3& light_dir, const Mat4& light_vp, bool shadows) {
     glUseProgram(scene_program);
-    Mat4 view_proj = view.projection * view.view;
     glUniformMatrix4fv(su.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
     glUniformMatrix4fv(su.light_vp, 1, GL_FALSE, glm::value_ptr(light_vp));
     glUniform3fv(su.eye, 1, glm::value_ptr(view.eye));
@@ -695,28 +796,28 @@ void Renderer::Impl::draw_scene(Engine& engine, int w, int h, GLuint target) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     draw_batches(true);
+}
 
-    if (!billboards.empty()) {
-        static_assert(sizeof(Billboard) == 8 * sizeof(float));
-        stream_upload(GL_ARRAY_BUFFER, particle_vbo, particle_capacity, billboards.data(),
-                      static_cast<GLsizeiptr>(billboards.size() * sizeof(Billboard)));
-        glDisable(GL_CULL_FACE);
-        glUseProgram(particle_program);
-        Mat4 inv_view = glm::inverse(view.view);
-        glUniformMatrix4fv(pu.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
-        glUniform3fv(pu.cam_right, 1, glm::value_ptr(Vec3(inv_view[0])));
-        glUniform3fv(pu.cam_up, 1, glm::value_ptr(Vec3(inv_view[1])));
-        glUniform3fv(pu.eye, 1, glm::value_ptr(view.eye));
-        glUniform4f(pu.fog, rs.fog_start_distance, rs.fog_end_distance, rs.fog ? 1.0f : 0.0f, 0.0f);
-        glUniform3f(pu.fog_color, rs.fog_color.r, rs.fog_color.g, rs.fog_color.b);
-        glBindVertexArray(particle_vao);
-        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(billboards.size()));
-        ++draw_calls;
-    }
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glFrontFace(GL_CW);
-    glBindVertexArray(0);
+void Renderer::Impl::draw_particles(const RenderSettings& rs, const CameraView& view, const Mat4& view_proj) {
+    static_assert(sizeof(Billboard) == 8 * sizeof(float));
+    stream_upload(GL_ARRAY_BUFFER, particle_vbo, particle_capacity, billboards.data(),
+                  static_cast<GLsizeiptr>(billboards.size() * sizeof(Billboard)));
+    // Blended over the world and writing no depth, as the world's transparent pass leaves it.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(particle_program);
+    Mat4 inv_view = glm::inverse(view.view);
+    glUniformMatrix4fv(pu.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
+    glUniform3fv(pu.cam_right, 1, glm::value_ptr(Vec3(inv_view[0])));
+    glUniform3fv(pu.cam_up, 1, glm::value_ptr(Vec3(inv_view[1])));
+    glUniform3fv(pu.eye, 1, glm::value_ptr(view.eye));
+    glUniform4f(pu.fog, rs.fog_start_distance, rs.fog_end_distance, rs.fog ? 1.0f : 0.0f, 0.0f);
+    glUniform3f(pu.fog_color, rs.fog_color.r, rs.fog_color.g, rs.fog_color.b);
+    glBindVertexArray(particle_vao);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(billboards.size()));
+    ++draw_calls;
 }
 
 void Renderer::Impl::draw_ui(const UiDrawList& list, int w, int h) {
@@ -755,6 +856,22 @@ void Renderer::Impl::draw_ui(const UiDrawList& list, int w, int h) {
     glBindVertexArray(0);
 }
 
+void Renderer::Impl::present_frame(int w, int h) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(present_program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, resolve_color);
+    glUniform1i(presu.frame, 0);
+    glBindVertexArray(present_vao);
+    // Not counted in the frame's draw calls: it stands for the copy a blit made before.
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 3, 1);
+    glBindVertexArray(0);
+}
+
 void Renderer::render(Engine& engine, const UiDrawList& ui, int width, int height) {
     if (!impl_) {
         return;
@@ -765,6 +882,12 @@ void Renderer::render(Engine& engine, const UiDrawList& ui, int width, int heigh
     height = std::max(1, height);
     r.draw_calls = 0;
     r.build_ms = 0.0;
+    r.programs_linked = 0;
+    // Once a frame is on screen each frame links one of the world's programs still missing, so they are
+    // ready before the world is first drawn (a menu shows for many frames before play starts).
+    if (r.has_frame) {
+        r.link_next_world_program();
+    }
     const QualitySettings quality = quality_settings(engine.quality_level());
     if (!r.ensure_targets(width, height, quality.msaa_samples)) {
         return;
@@ -791,9 +914,7 @@ void Renderer::render(Engine& engine, const UiDrawList& ui, int width, int heigh
     }
     r.draw_ui(ui, width, height);
     if (r.present) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, r.resolve_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        r.present_frame(width, height);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     r.has_frame = true;
@@ -810,6 +931,7 @@ void Renderer::render(Engine& engine, const UiDrawList& ui, int width, int heigh
     r.stats.particles = r.billboards.size();
     r.stats.ui_quads = r.ui.quad_count();
     r.stats.build_ms = r.build_ms;
+    r.stats.programs_linked = r.programs_linked;
     r.stats.samples = std::max(1, r.target_samples);
     r.stats.target_bytes = r.frame_target_bytes + static_cast<size_t>(r.shadow_size) *
                                                       static_cast<size_t>(r.shadow_size) * kShadowDepthBytes;

@@ -40,6 +40,9 @@ struct FrameStats {
     double build_ms = 0.0;
     // Memory of the render targets allocated for the frame (multisampled, resolve, shadow map), in bytes.
     size_t target_bytes = 0;
+    // Shader programs linked while making the frame: those the world draws with are linked on first use or
+    // one per frame once a frame is up, so a first world frame after a few others links none.
+    int programs_linked = 0;
     // Samples per pixel the frame target got: the quality level's ask, capped by what the driver offers
     // (1 on drivers without multisampling, such as Mesa's softpipe).
     int samples = 1;

@@ -306,6 +306,23 @@ void main() {
 }
 )";
 
+// One triangle that covers the screen, from the vertex index alone (no buffers).
+const char* kPresentVs = R"(
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Pixel for pixel, as a blit of the same size would copy.
+const char* kPresentFs = R"(
+uniform sampler2D u_frame;
+out vec4 o_color;
+void main() {
+    o_color = texelFetch(u_frame, ivec2(gl_FragCoord.xy), 0);
+}
+)";
+
 } // namespace
 
 std::string shader_prelude(bool gles) {
@@ -327,6 +344,8 @@ const char* vertex_source(ShaderProgram p) {
         return kParticlesVs;
     case ShaderProgram::Ui:
         return kUiVs;
+    case ShaderProgram::Present:
+        return kPresentVs;
     }
     return "";
 }
@@ -341,6 +360,8 @@ const char* fragment_source(ShaderProgram p) {
         return kParticlesFs;
     case ShaderProgram::Ui:
         return kUiFs;
+    case ShaderProgram::Present:
+        return kPresentFs;
     }
     return "";
 }

@@ -6,7 +6,9 @@
 
 namespace engine::gfx {
 
-enum class ShaderProgram { Scene, Shadow, Particles, Ui };
+// Present copies the finished frame to the window: a driver's own blit can cost a software rasteriser
+// tens of milliseconds to set up on the first frame, one small program far less.
+enum class ShaderProgram { Scene, Shadow, Particles, Ui, Present };
 
 // The first lines of every shader for the target: "#version 330 core" or "#version 300 es" with
 // its precision statements.

@@ -23,6 +23,13 @@ void clamp_window_size(int& width, int& height, int display_width, int display_h
     height = fit(height, kMinWindowHeight, display_height);
 }
 
+void set_start_hints() {
+    // Read only on phones: the back button arrives as a key (the game treats it as Escape) instead of
+    // closing the app, and the screen stays in landscape. Setting a hint to the value it has changes nothing.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+}
+
 Window::Window() = default;
 
 Window::~Window() {
@@ -36,9 +43,25 @@ Window::~Window() {
     if (window_) {
         SDL_DestroyWindow(window_);
     }
-    if (subsystems_) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    if (gamepads_) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
+    if (subsystems_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+bool Window::start_video(std::string& error) {
+    if (subsystems_) {
+        return true;
+    }
+    set_start_hints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("window: cannot start SDL video: ") + SDL_GetError();
+        return false;
+    }
+    subsystems_ = true;
+    return true;
 }
 
 bool Window::open(const WindowOptions& o, std::string& error) {
@@ -58,15 +81,8 @@ bool Window::open(const WindowOptions& o, std::string& error) {
         error = "window: already open";
         return false;
     }
-    if (!subsystems_) {
-        // Read when SDL starts, and only on phones: the back button arrives as a key (the game treats
-        // it as Escape) instead of closing the app, and the screen stays in landscape.
-        SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-        SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
-            return fail("window: cannot start SDL video");
-        }
-        subsystems_ = true;
+    if (!start_video(error)) {
+        return false;
     }
     SDL_GL_ResetAttributes();
     const bool gles = o.gles || BB_GLES;
@@ -119,6 +135,23 @@ bool Window::open(const WindowOptions& o, std::string& error) {
     fullscreen_ = o.fullscreen;
     quit_ = false;
     update_screen_scale();
+    if (o.gamepads) {
+        start_gamepads();
+    }
+    return true;
+}
+
+bool Window::start_gamepads() {
+    if (gamepads_ || gamepads_refused_ || !window_) {
+        return gamepads_;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        // Asked again every frame by the game: said and tried once.
+        gamepads_refused_ = true;
+        log_warning(std::string("input: no gamepads: ") + SDL_GetError());
+        return false;
+    }
+    gamepads_ = true;
     return true;
 }
 

@@ -27,6 +27,9 @@ struct WindowOptions {
     bool hidden = false;
     // An OpenGL ES 3.0 context instead of OpenGL 3.3 core (always, in a build for phones).
     bool gles = BB_GLES;
+    // Starts SDL's gamepad support with the window. Off, start_gamepads() starts it later: the game does so
+    // once its first frame is up, as it costs a scan of the input devices.
+    bool gamepads = true;
 };
 
 // The smallest window the HUD stays legible in; the window cannot be made smaller and no smaller size is
@@ -40,6 +43,10 @@ inline constexpr int kMaxWindowSide = 16384;
 // maximum and the display's usable area (0 when unknown). A display smaller than the minimum wins.
 void clamp_window_size(int& width, int& height, int display_width, int display_height);
 
+// Hints SDL reads as it starts. Window::open sets them too; a program that starts another SDL subsystem
+// first (on another thread) sets them before, so no thread reads a hint while another writes it.
+void set_start_hints();
+
 class Window {
 public:
     Window();
@@ -47,6 +54,9 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
+    // Starts SDL's video, the part of open() that starts an SDL subsystem; open() does it when it was not
+    // done before. False with `error` set.
+    bool start_video(std::string& error);
     // Opens the window and makes its GL context current, at the requested size brought within
     // clamp_window_size. False with `error` set when there is no display or no suitable context.
     bool open(const WindowOptions& options, std::string& error);
@@ -58,6 +68,11 @@ public:
     void pump_events(Engine& engine);
     // Makes pump_events the engine's input source, so events land in the frame that reads them.
     void attach_input(Engine& engine);
+    // Starts SDL's gamepad support if it is not yet (after open); pads already plugged in then arrive as
+    // if just connected. Call it from the thread that opened the window, while no other thread starts or
+    // stops an SDL subsystem. False (logged) when SDL refuses.
+    bool start_gamepads();
+    bool gamepads_started() const { return gamepads_; }
 
     // The user closed the window or asked to quit.
     bool quit_requested() const { return quit_; }
@@ -98,6 +113,8 @@ private:
     bool vsync_ = false;
     int frame_cap_ = 60;
     bool subsystems_ = false;
+    bool gamepads_ = false;
+    bool gamepads_refused_ = false;
     CursorLock cursor_lock_ = CursorLock::None;
     InputMapper mapper_;
     std::map<int32_t, void*> pads_;

@@ -130,6 +130,24 @@ TEST_P(SdlOutput, WithoutAnOutputTheGamePlaysSilently) {
     EXPECT_NE(note.find("playing silently"), std::string::npos) << note;
 }
 
+// The worker and the game take turns starting and stopping SDL's subsystems: the output (or the silent
+// recorder) is handed over at once, but the worker is done with SDL (a failed attempt stops SDL's audio)
+// only after the game says its own start is done.
+TEST(SdlOutputOnAWorker, IsDoneWithSdlOnlyAfterTheCallersOwnStart) {
+    using namespace std::chrono_literals;
+    for (const char* driver : {"dummy", "no_such_driver"}) {
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        engine::audio::AudioOutputOnItsWay opening = engine::audio::open_audio_output_async(48000, "");
+        opening.audio_started.wait();
+        ASSERT_EQ(opening.device.wait_for(10s), std::future_status::ready) << driver;
+        auto device = opening.device.get();
+        ASSERT_NE(device, nullptr) << driver;
+        EXPECT_EQ(opening.worker.wait_for(50ms), std::future_status::timeout) << driver;
+        opening.others_started.set_value();
+        EXPECT_EQ(opening.worker.wait_for(10s), std::future_status::ready) << driver;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(OpenedHereOrOnAWorker, SdlOutput, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "OnAWorker" : "Here"; });
 

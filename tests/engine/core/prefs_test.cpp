@@ -1,4 +1,5 @@
 // The preference store: typed reads, defaults, atomic saves and unreadable files.
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "slurp.h"
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using engine::PreferenceStore;
@@ -194,6 +196,77 @@ TEST_F(Prefs, SaveNeverWritesThroughAPlantedLink) {
     back.load();
     EXPECT_EQ(back.get_int("Quality"), 2);
     EXPECT_TRUE(files_starting(dir, "prefs.json.tmp-").empty()) << "a save left its temporary file";
+}
+
+// Only a write that changes what is stored marks the store for saving: the game writes its window size and
+// other settings back on every quit, mostly unchanged.
+TEST_F(Prefs, OnlyAChangeOfValueOrTypeMarksTheStoreChanged) {
+    struct Case {
+        const char* what;
+        void (*write)(PreferenceStore&);
+        bool changed;
+    };
+    const Case cases[] = {
+        {"the same int", [](PreferenceStore& s) { s.set_int("Width", 1280); }, false},
+        {"another int", [](PreferenceStore& s) { s.set_int("Width", 1920); }, true},
+        {"an int over a float", [](PreferenceStore& s) { s.set_int("Volume", 1); }, true},
+        {"the same float", [](PreferenceStore& s) { s.set_float("Volume", 0.5f); }, false},
+        {"another float", [](PreferenceStore& s) { s.set_float("Volume", 0.25f); }, true},
+        {"a float over an int", [](PreferenceStore& s) { s.set_float("Width", 1280.0f); }, true},
+        {"negative zero over zero", [](PreferenceStore& s) { s.set_float("Zero", -0.0f); }, true},
+        {"a new key", [](PreferenceStore& s) { s.set_int("Height", 0); }, true},
+        {"a missing key deleted", [](PreferenceStore& s) { s.delete_key("Height"); }, false},
+    };
+    for (const Case& c : cases) {
+        {
+            PreferenceStore seed(path);
+            seed.set_int("Width", 1280);
+            seed.set_float("Volume", 0.5f);
+            seed.set_float("Zero", 0.0f);
+            ASSERT_TRUE(seed.save());
+        }
+        PreferenceStore s(path);
+        s.load();
+        ASSERT_FALSE(s.dirty()) << c.what;
+        c.write(s);
+        EXPECT_EQ(s.dirty(), c.changed) << c.what;
+    }
+}
+
+// What the engine saves on its own (quit, scene change, focus loss) touches the disk only for a change, and
+// a change is never lost.
+TEST_F(Prefs, TheEngineWritesTheStoreOnlyWhenSomethingChanged) {
+    {
+        PreferenceStore seed(path);
+        seed.set_int("Quality", 1);
+        ASSERT_TRUE(seed.save());
+    }
+    // Each save replaces the file by a rename, so a write shows as a new inode.
+    auto inode = [this] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = inode();
+    {
+        engine::Engine e;
+        e.prefs().set_path(path);
+        e.prefs().load();
+        e.prefs().set_int("Quality", 1);
+        e.set_focus(false);
+        e.shutdown();
+    }
+    EXPECT_EQ(inode(), before) << "an unchanged store was written";
+    {
+        engine::Engine e;
+        e.prefs().set_path(path);
+        e.prefs().load();
+        e.prefs().set_int("Quality", 2);
+        e.shutdown();
+    }
+    EXPECT_NE(inode(), before);
+    PreferenceStore back(path);
+    back.load();
+    EXPECT_EQ(back.get_int("Quality"), 2);
 }
 
 TEST_F(Prefs, SecondHolderOfTheFolderReadsButNeverSaves) {

@@ -233,4 +233,102 @@ TEST_F(Text, SpacesAreMeasuredWhereverTheyStand) {
     EXPECT_NEAR(lay("ab" + std::string(200, ' '), size, lo, hi, 1, 0).front().min.x, left, 0.01f);
 }
 
+// Glyphs baked ahead of time draw exactly as glyphs made on first use, and a baked file that does not
+// belong to this font or this version is refused whole.
+class BakedGlyphs : public Text {
+protected:
+    // The pixels of a glyph's box in a font's atlas.
+    static std::vector<uint8_t> bitmap(const Font& f, const Font::Glyph& g) {
+        std::vector<uint8_t> out;
+        const int x0 = static_cast<int>(std::lround(g.uv_min.x * Font::kAtlasSize));
+        const int y0 = static_cast<int>(std::lround(g.uv_min.y * Font::kAtlasSize));
+        const int x1 = static_cast<int>(std::lround(g.uv_max.x * Font::kAtlasSize));
+        const int y1 = static_cast<int>(std::lround(g.uv_max.y * Font::kAtlasSize));
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                out.push_back(f.atlas()[static_cast<size_t>(y) * Font::kAtlasSize + static_cast<size_t>(x)]);
+            }
+        }
+        return out;
+    }
+    std::string bake() {
+        for (uint32_t cp : Font::baked_code_points()) {
+            font.glyph(cp);
+        }
+        return font.encode_baked();
+    }
+};
+
+TEST_F(BakedGlyphs, ReadBackTheyMatchGlyphsMadeOnFirstUseAndNeedNoRasterising) {
+    const std::string bytes = bake();
+    Font baked;
+    std::string error;
+    ASSERT_TRUE(baked.load(kFontPath, error)) << error;
+    const uint32_t generation = baked.generation();
+    ASSERT_TRUE(baked.load_baked(bytes, error)) << error;
+    EXPECT_NE(baked.generation(), generation) << "layouts made before must be made again";
+    const uint32_t revision = baked.atlas_revision();
+    for (uint32_t cp : {uint32_t{'A'}, uint32_t{'g'}, uint32_t{' '}, uint32_t{0xE9}, uint32_t{0xFF}}) {
+        const Font::Glyph& want = font.glyph(cp);
+        const Font::Glyph& got = baked.glyph(cp);
+        EXPECT_EQ(got.advance, want.advance) << cp;
+        EXPECT_EQ(got.offset_min, want.offset_min) << cp;
+        EXPECT_EQ(got.offset_max, want.offset_max) << cp;
+        EXPECT_EQ(got.has_bitmap, want.has_bitmap) << cp;
+        EXPECT_EQ(bitmap(baked, got), bitmap(font, want)) << cp;
+    }
+    EXPECT_EQ(baked.atlas_revision(), revision) << "a baked glyph was rasterised again";
+    // A glyph past the baked ones is still made on first use, in free space.
+    const Font::Glyph& euro = baked.glyph(0x20AC);
+    EXPECT_TRUE(euro.has_bitmap);
+    EXPECT_GT(baked.atlas_revision(), revision);
+    EXPECT_EQ(bitmap(baked, euro), bitmap(font, font.glyph(0x20AC)));
+    EXPECT_GE(euro.uv_min.y * Font::kAtlasSize, font.glyph(0xFF).uv_min.y * Font::kAtlasSize - 1.0f)
+        << "placed on the shelves after the baked glyphs";
+}
+
+TEST_F(BakedGlyphs, AFileOfAnotherFontVersionOrDamagedIsRefusedAndTheFontKeepsItsGlyphs) {
+    const std::string good = bake();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* says;
+    };
+    auto changed = [&good](size_t at, char v) {
+        std::string b = good;
+        b[at] = v;
+        return b;
+    };
+    const Case cases[] = {
+        {"empty", "", "not a glyph file"},
+        {"another magic", changed(0, 'X'), "not a glyph file"},
+        {"another version", changed(8, 2), "not a glyph file"},
+        {"another font", changed(20, static_cast<char>(good[20] ^ 1)), "another font"},
+        {"another atlas size", changed(28, 1), "another atlas"},
+        {"cut short", good.substr(0, good.size() - 1), "damaged"},
+        {"cut inside the glyphs", good.substr(0, 200), "damaged"},
+        {"with bytes after", good + "x", "damaged"},
+        {"a shelf past the atlas", changed(43, 0x7f), "damaged"},
+    };
+    Font other;
+    std::string error;
+    ASSERT_TRUE(other.load(kFontPath, error)) << error;
+    const Font::Glyph before = other.glyph('A');
+    const uint32_t generation = other.generation();
+    for (const Case& c : cases) {
+        error.clear();
+        EXPECT_FALSE(other.load_baked(c.bytes, error)) << c.what;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(other.generation(), generation) << c.what;
+        EXPECT_EQ(other.glyph('A').uv_min, before.uv_min) << c.what;
+    }
+    Font unloaded;
+    EXPECT_FALSE(unloaded.load_baked(good, error));
+}
+
+TEST(BakedGlyphPath, SitsBesideTheFont) {
+    EXPECT_EQ(Font::baked_path("assets/fonts/DejaVuSans.ttf"), "assets/fonts/DejaVuSans.glyphs");
+    EXPECT_EQ(Font::baked_path("fonts.d/Plain"), "fonts.d/Plain.glyphs");
+}
+
 } // namespace

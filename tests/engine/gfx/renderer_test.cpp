@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -321,6 +324,92 @@ TEST_P(Drawing, ParticlesAreDrawnAsCameraFacingBillboards) {
     world.step();
     draw();
     EXPECT_GT(centre().g, 200);
+}
+
+// With nothing else in view the particles still blend: no earlier pass of the frame set that up for them.
+TEST_P(Drawing, ParticlesAloneBlendOverTheClearColour) {
+    auto* ps = world.object("Fx")->add_component<engine::ParticleSystem>();
+    ps->play_on_enable = false;
+    ps->rate = 0.0f;
+    ps->burst = 1;
+    ps->speed = 0.0f;
+    ps->lifetime = 10.0f;
+    ps->start_size = ps->end_size = 4.0f;
+    ps->start_color = ps->end_color = {0.0f, 1.0f, 0.0f, 0.5f};
+    ps->play();
+    world.step();
+    draw();
+    ASSERT_EQ(renderer.stats().particles, 1u);
+    EXPECT_EQ(renderer.stats().batches, 0u);
+    EXPECT_NEAR(centre().g, 128, 8);
+}
+
+// A menu's first frame links only what it draws with (UI, and the copy to the window); the world's
+// programs follow one per frame, so the first frame of play links none and does not stall.
+TEST_P(Drawing, TheWorldsProgramsAreLinkedAfterTheFirstFrameNotWhenPlayStarts) {
+    camera->set_enabled(false);
+    UiDrawList ui;
+    ui.items.push_back(ui_quad({0, 0}, {20, 20}, {1, 1, 1, 1}));
+    draw(ui);
+    EXPECT_EQ(renderer.stats().programs_linked, 0) << "the first frame waited for the world's programs";
+    int linked = 0;
+    for (int frame = 0; frame < 5; ++frame) {
+        draw(ui);
+        EXPECT_LE(renderer.stats().programs_linked, 1) << "frame " << frame;
+        linked += renderer.stats().programs_linked;
+    }
+    EXPECT_EQ(linked, 3) << "scene, shadow and particle programs";
+    camera->set_enabled(true);
+    world->set_quality_level(3);
+    shape("box", {0, 0, 0}, {2, 2, 2}, {1.0f, 0.0f, 0.0f, 1.0f});
+    auto* ps = world.object("Fx")->add_component<engine::ParticleSystem>();
+    ps->burst = 5;
+    ps->play();
+    world.step();
+    draw();
+    EXPECT_GT(renderer.stats().shadow_batches, 0u);
+    EXPECT_GT(renderer.stats().particles, 0u);
+    EXPECT_EQ(renderer.stats().programs_linked, 0);
+    EXPECT_GE(centre().r, 250);
+}
+
+// A world drawn in the very first frame (a run that starts in the level) gets every world program then,
+// not one more in each of the next frames.
+TEST_P(Drawing, AWorldInTheFirstFrameLinksTheWorldsProgramsThen) {
+    shape("box", {0, 0, 0}, {2, 2, 2}, {1.0f, 0.0f, 0.0f, 1.0f});
+    draw();
+    EXPECT_GE(centre().r, 250);
+    EXPECT_EQ(renderer.stats().programs_linked, 3);
+    draw();
+    EXPECT_EQ(renderer.stats().programs_linked, 0);
+}
+
+// The window receives the frame pixel for pixel as the renderer drew it (what screenshots read back).
+TEST_P(Drawing, TheWindowShowsExactlyTheFrameDrawn) {
+    shape("box", {-1.0f, 0.5f, 0}, {1.5f, 1, 1}, {1.0f, 0.2f, 0.0f, 1.0f}, "standard");
+    UiDrawList ui;
+    ui.items.push_back(ui_quad({3, 4}, {40, 17}, {0.2f, 0.4f, 1.0f, 1.0f}));
+    renderer.set_present(true);
+    draw(ui);
+    using BindFramebuffer = void (*)(unsigned, unsigned);
+    using ReadPixels = void (*)(int, int, int, int, unsigned, unsigned, void*);
+    auto bind = reinterpret_cast<BindFramebuffer>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    auto read = reinterpret_cast<ReadPixels>(SDL_GL_GetProcAddress("glReadPixels"));
+    ASSERT_TRUE(bind && read);
+    std::vector<uint8_t> shown(pixels.size());
+    bind(0x8CA8 /* GL_READ_FRAMEBUFFER */, 0);
+    read(0, 0, pw, ph, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, shown.data());
+    int different = 0;
+    for (int y = 0; y < ph; ++y) {
+        for (int x = 0; x < pw; ++x) {
+            // GL's rows run bottom-up; the alpha of a window's buffer is not shown.
+            const size_t a = (static_cast<size_t>(ph - 1 - y) * static_cast<size_t>(pw) + x) * 4;
+            const size_t b = (static_cast<size_t>(y) * static_cast<size_t>(pw) + x) * 4;
+            different += std::memcmp(&shown[a], &pixels[b], 3) != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(different, 0) << "of " << pw * ph << " pixels";
+    EXPECT_GE(at(10, 10).b, 250) << "the UI quad is in the frame compared";
 }
 
 TEST_P(Drawing, TransparentObjectsBlendWithWhatIsBehind) {

@@ -24,6 +24,8 @@ protected:
         o.width = 200;
         o.height = 150;
         o.vsync = false;
+        // As the game opens it: gamepads start later (a test that needs them starts them).
+        o.gamepads = false;
         std::string error;
         if (!window.open(o, error)) {
             GTEST_SKIP() << "no display can be opened (" << error
@@ -177,6 +179,7 @@ TEST_F(WindowTest, TheScreenSaverFollowsTheSleepTimeOut) {
 }
 
 TEST_F(WindowTest, GamepadsComingAndGoingThatCannotBeOpenedAreHarmless) {
+    ASSERT_TRUE(window.start_gamepads());
     SDL_Event added{};
     added.type = SDL_CONTROLLERDEVICEADDED;
     added.cdevice.which = 42;
@@ -187,6 +190,38 @@ TEST_F(WindowTest, GamepadsComingAndGoingThatCannotBeOpenedAreHarmless) {
     push(removed);
     world.step();
     EXPECT_EQ(window.input_mapper().gamepads_seen(), 0u);
+}
+
+// The game starts its gamepads after its first frame: a pad plugged in before then arrives as they start,
+// and its buttons reach the game's input.
+TEST_F(WindowTest, APadPluggedInBeforeGamepadsStartArrivesWhenTheyStart) {
+    // SDL's own stand-in pad; the test holds SDL's joysticks open so it can plug one in first. A hidden
+    // window never has the focus, which SDL wants before it passes a pad's buttons on.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+    world.step();
+    EXPECT_FALSE(window.gamepads_started());
+    EXPECT_FALSE(world.logged_containing("gamepad connected"));
+
+    ASSERT_TRUE(window.start_gamepads());
+    world.step();
+    EXPECT_TRUE(world.logged_containing("input: gamepad connected"));
+    SDL_Joystick* pad = SDL_JoystickFromInstanceID(id);
+    ASSERT_NE(pad, nullptr) << "the window opened the pad";
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1), 0) << SDL_GetError();
+    world.step();
+    EXPECT_TRUE(world->input().key("joystick button 0"));
+    EXPECT_EQ(window.input_mapper().gamepads_seen(), 1u);
+
+    EXPECT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
+    world.step();
+    EXPECT_FALSE(world->input().key("joystick button 0"));
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, nullptr);
 }
 
 } // namespace
