@@ -57,7 +57,7 @@ void SdlAudioDevice::callback(void* self, uint8_t* stream, int bytes) {
     dev->mixer_.mix(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / (2 * sizeof(float)));
 }
 
-void SdlAudioDevice::with_mixer(const std::function<void(Mixer&)>& fn) {
+void SdlAudioDevice::with_mixer(FunctionRef<void(Mixer&)> fn) {
     if (device_) {
         SDL_LockAudioDevice(device_);
     }
