@@ -16,6 +16,11 @@ AudioSystem::AudioSystem(Engine& engine)
     // Buckets for a level's sounding sources, so the map does not rehash when a fight starts many.
     voices_.reserve(kReservedSources);
     spare_voices_.reserve(kReservedSources);
+    // Entries made ahead, with room for a few one-shots each, for the first sources that sound.
+    for (uint64_t id = 0; id < kReadyEntries; ++id) {
+        voices_[id].one_shots.reserve(kReadyOneShots);
+        spare_voices_.push_back(voices_.extract(id));
+    }
     clips_.add_synthesised(device_->sample_rate());
     std::weak_ptr<bool> alive = alive_;
     engine_.add_focus_listener([this, alive](bool focused) {

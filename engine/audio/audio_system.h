@@ -75,6 +75,8 @@ private:
     std::future<std::unique_ptr<AudioDevice>> next_device_;
     ClipLibrary clips_;
     static constexpr size_t kReservedSources = 256;
+    static constexpr uint64_t kReadyEntries = 64;
+    static constexpr size_t kReadyOneShots = 4;
     std::unordered_map<uint64_t, SourceVoices> voices_;
     std::vector<std::unordered_map<uint64_t, SourceVoices>::node_type> spare_voices_;
     std::unordered_set<std::string> unknown_clips_;

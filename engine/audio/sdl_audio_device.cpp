@@ -75,7 +75,10 @@ std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string& not
         return dev;
     }
     note = error + "; playing silently";
-    return std::make_unique<RecordingAudioDevice>(sample_rate);
+    // Nobody reads what the game's silent output played; listing it would cost strings per sound.
+    auto silent = std::make_unique<RecordingAudioDevice>(sample_rate);
+    silent->set_recording(false);
+    return silent;
 }
 
 AudioOutputOnItsWay open_audio_output_async(int sample_rate, std::string log_prefix) {

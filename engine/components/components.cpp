@@ -126,17 +126,28 @@ void Animator::set_trigger(const std::string& name) {
     // Only the latest are kept: a whole level of swings would otherwise grow the list without end.
     if (fired_.size() >= kFiredKept) {
         fired_.erase(fired_.begin());
+    } else if (fired_.capacity() < kFiredKept) {
+        fired_.reserve(kFiredKept);
     }
     fired_.push_back(name);
-    pending_.push_back(name);
+    // Counted per name: nothing in the game consumes some triggers, so a list of every firing would
+    // grow through the whole level.
+    auto it =
+        std::find_if(pending_.begin(), pending_.end(), [&name](const auto& p) { return p.first == name; });
+    if (it == pending_.end()) {
+        pending_.emplace_back(name, 1);
+    } else {
+        ++it->second;
+    }
 }
 
 bool Animator::consume_trigger(const std::string& name) {
-    auto it = std::find(pending_.begin(), pending_.end(), name);
-    if (it == pending_.end()) {
+    auto it =
+        std::find_if(pending_.begin(), pending_.end(), [&name](const auto& p) { return p.first == name; });
+    if (it == pending_.end() || it->second == 0) {
         return false;
     }
-    pending_.erase(it);
+    --it->second;
     return true;
 }
 

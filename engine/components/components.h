@@ -102,7 +102,7 @@ public:
 
 private:
     std::vector<std::string> fired_;
-    std::vector<std::string> pending_;
+    std::vector<std::pair<std::string, int>> pending_; // fired and not yet consumed, per name
     std::vector<std::pair<std::string, bool>> bools_;
     std::vector<std::pair<std::string, float>> floats_;
 };

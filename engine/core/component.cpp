@@ -194,6 +194,8 @@ struct SpareSchedules {
     std::mutex mutex;
     std::vector<void*> list;
     static constexpr size_t kMax = 1024;
+    static constexpr size_t kReady = 64;
+    bool warmed = false;
 };
 
 SpareSchedules& spare_schedules() {
@@ -217,7 +219,7 @@ Component::Schedule::InvokeState* Component::Schedule::find(const std::string* n
     return nullptr;
 }
 
-void Component::ScheduleRelease::operator()(Schedule* s) const {
+void Component::SchedulePool::operator()(Schedule* s) const {
     s->invokes.clear();
     s->routines.clear();
     s->routines_pruned_size = 0;
@@ -230,18 +232,35 @@ void Component::ScheduleRelease::operator()(Schedule* s) const {
     delete s;
 }
 
+Component::Schedule* Component::SchedulePool::make() {
+    auto* s = new Schedule;
+    // A component that starts sequences keeps up to twice the pruning threshold in its list.
+    s->routines.reserve(32);
+    s->invokes.reserve(4);
+    return s;
+}
+
+Component::Schedule* Component::SchedulePool::take() {
+    SpareSchedules& spares = spare_schedules();
+    std::lock_guard lock(spares.mutex);
+    if (!spares.warmed) {
+        // A few made ahead, for the first components that call by name in a fight.
+        spares.warmed = true;
+        for (size_t i = 0; i < SpareSchedules::kReady; ++i) {
+            spares.list.push_back(make());
+        }
+    }
+    if (spares.list.empty()) {
+        return make();
+    }
+    auto* s = static_cast<Schedule*>(spares.list.back());
+    spares.list.pop_back();
+    return s;
+}
+
 Component::Schedule& Component::schedule() {
     if (!schedule_) {
-        Schedule* s = nullptr;
-        {
-            SpareSchedules& spares = spare_schedules();
-            std::lock_guard lock(spares.mutex);
-            if (!spares.list.empty()) {
-                s = static_cast<Schedule*>(spares.list.back());
-                spares.list.pop_back();
-            }
-        }
-        schedule_.reset(s ? s : new Schedule);
+        schedule_.reset(SchedulePool::take());
     }
     return *schedule_;
 }

@@ -170,10 +170,12 @@ private:
     };
     Schedule& schedule();
     // Schedules of removed components go back to a shared spare list for the components that follow.
-    struct ScheduleRelease {
-        void operator()(Schedule* s) const;
+    struct SchedulePool {
+        void operator()(Schedule* s) const; // the unique_ptr's deleter: back to the spares
+        static Schedule* take();
+        static Schedule* make();
     };
-    std::unique_ptr<Schedule, ScheduleRelease> schedule_;
+    std::unique_ptr<Schedule, SchedulePool> schedule_;
 };
 
 // Reference-field target for component classes.

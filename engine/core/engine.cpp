@@ -73,6 +73,7 @@ template <class Heap> Heap reserved_heap(size_t n) {
 }
 
 constexpr size_t kReservedQueue = 256;
+constexpr uint64_t kReadyRoutineRecords = 64;
 
 } // namespace
 
@@ -81,6 +82,19 @@ Engine::Engine() : app_(std::make_unique<RecordingAppServices>()) {
     resumes_ = reserved_heap<MinHeap<ResumeEntry>>(kReservedQueue);
     delayed_removals_ = reserved_heap<MinHeap<RemovalEntry>>(kReservedQueue);
     spare_routine_nodes_.reserve(kReservedQueue);
+    pending_removals_.reserve(kReservedQueue);
+    removal_batch_.reserve(kReservedQueue);
+    graveyard_.reserve(kReservedQueue);
+    removed_roots_.reserve(kReservedQueue);
+    parents_with_holes_.reserve(kReservedQueue);
+    // A few sequence records made ahead, so the first fights' sequences find one waiting.
+    routines_.reserve(kReservedQueue);
+    for (uint64_t i = 0; i < kReadyRoutineRecords; ++i) {
+        routines_.emplace(i, RoutineRecord());
+    }
+    for (uint64_t i = 0; i < kReadyRoutineRecords; ++i) {
+        spare_routine_nodes_.push_back(routines_.extract(i));
+    }
     live_engines().push_back(this);
 }
 

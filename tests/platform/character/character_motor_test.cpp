@@ -122,6 +122,19 @@ TEST(AnimatorHistory, KeepsTheLatestTriggersAndStillHandsEachOneOver) {
     EXPECT_EQ(animator->triggers_fired().back(), (fired - 1) % 2 ? "Attack" : "Roll");
     EXPECT_EQ(animator->triggers_fired().front(),
               (fired - engine::Animator::kFiredKept) % 2 ? "Attack" : "Roll");
+    // Fired and never consumed: each firing is still handed over once, however many piled up.
+    for (int i = 0; i < 500; ++i) {
+        animator->set_trigger("Attack");
+    }
+    animator->set_trigger("Roll");
+    EXPECT_TRUE(animator->consume_trigger("Roll"));
+    EXPECT_FALSE(animator->consume_trigger("Roll"));
+    int handed = 0;
+    while (animator->consume_trigger("Attack")) {
+        ++handed;
+    }
+    EXPECT_EQ(handed, 500);
+    EXPECT_FALSE(animator->consume_trigger("Die"));
 }
 
 } // namespace
