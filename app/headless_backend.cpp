@@ -19,7 +19,10 @@ class HeadlessBackend final : public Backend {
 public:
     int open(engine::Engine& engine, const Options&) override {
         engine.set_app_services(std::make_unique<HeadlessServices>("com.basebreaker.game"));
-        engine.system<engine::audio::AudioSystem>();
+        // The silent device keeps no list of played sounds here: only tests read it.
+        if (auto* recorder = engine.system<engine::audio::AudioSystem>().recorder()) {
+            recorder->set_recording(false);
+        }
         return kExitOk;
     }
     float frame_dt() override { return kHeadlessDt; }

@@ -13,6 +13,14 @@ namespace engine::audio {
 AudioSystem::AudioSystem(Engine& engine)
     : engine_(engine), device_(std::make_unique<RecordingAudioDevice>()),
       alive_(std::make_shared<bool>(true)) {
+    // Buckets for a level's sounding sources, so the map does not rehash when a fight starts many.
+    voices_.reserve(kReservedSources);
+    spare_voices_.reserve(kReservedSources);
+    // Entries made ahead, with room for a few one-shots each, for the first sources that sound.
+    for (uint64_t id = 0; id < kReadyEntries; ++id) {
+        voices_[id].one_shots.reserve(kReadyOneShots);
+        spare_voices_.push_back(voices_.extract(id));
+    }
     clips_.add_synthesised(device_->sample_rate());
     std::weak_ptr<bool> alive = alive_;
     engine_.add_focus_listener([this, alive](bool focused) {
@@ -74,7 +82,7 @@ void AudioSystem::adopt_device(std::unique_ptr<AudioDevice> device) {
             float pan = 0.0f;
             spatial(*src, gain, pan);
             if (uint32_t id = mixer.play(clip, gain, pan, true, 1.0f)) {
-                voices_[src->id()].main = id;
+                voices_of(src->id()).main = id;
             }
         }
     });
@@ -111,7 +119,9 @@ bool AudioSystem::play_cue(const std::string& name, float volume, const Vec3* po
     }
     uint32_t id = 0;
     device_->with_mixer([&](Mixer& m) { id = m.play(clip, gain, pan, false, pitch); });
-    device_->on_started({name, "cue", volume, false, true, engine_.time().game_time});
+    if (device_->records_started()) {
+        device_->on_started({name, "cue", volume, false, true, engine_.time().game_time});
+    }
     return id != 0;
 }
 
@@ -124,6 +134,28 @@ float AudioSystem::jitter() {
 
 RecordingAudioDevice* AudioSystem::recorder() {
     return dynamic_cast<RecordingAudioDevice*>(device_.get());
+}
+
+AudioSystem::SourceVoices& AudioSystem::voices_of(uint64_t id) {
+    auto it = voices_.find(id);
+    if (it != voices_.end()) {
+        return it->second;
+    }
+    if (spare_voices_.empty()) {
+        return voices_[id];
+    }
+    auto node = std::move(spare_voices_.back());
+    spare_voices_.pop_back();
+    node.key() = id;
+    return voices_.insert(std::move(node)).position->second;
+}
+
+void AudioSystem::drop_voices(std::unordered_map<uint64_t, SourceVoices>::iterator it) {
+    auto node = voices_.extract(it);
+    // Emptied, its list's storage kept for the next source.
+    node.mapped().main = 0;
+    node.mapped().one_shots.clear();
+    spare_voices_.push_back(std::move(node));
 }
 
 size_t AudioSystem::tracked_voices() const {
@@ -152,7 +184,7 @@ void AudioSystem::spatial(const AudioSource& src, float& gain, float& pan) const
 
 void AudioSystem::update_source(AudioSource& src, Mixer& mixer) {
     // The entry lives as long as the source is listed, so a quiet frame allocates nothing.
-    SourceVoices& sv = voices_[src.id()];
+    SourceVoices& sv = voices_of(src.id());
     float live_gain = src.volume;
     float pan = 0.0f;
     spatial(src, live_gain, pan);
@@ -187,7 +219,10 @@ void AudioSystem::update_source(AudioSource& src, Mixer& mixer) {
             }
             sv.main = mixer.play(clip, gain, start_pan, s.loop, pitch);
         }
-        device_->on_started({s.clip, src.describe(), s.volume, s.loop, s.one_shot, engine_.time().game_time});
+        if (device_->records_started()) {
+            device_->on_started(
+                {s.clip, src.describe(), s.volume, s.loop, s.one_shot, engine_.time().game_time});
+        }
     }
     src.clear_starts();
     if (sv.main) {
@@ -240,7 +275,7 @@ void AudioSystem::on_late_frame() {
             auto it = voices_.find(src.id());
             if (it != voices_.end()) {
                 silence(it->second);
-                voices_.erase(it);
+                drop_voices(it);
             }
             list.remove(src);
         }
@@ -257,14 +292,14 @@ void AudioSystem::on_object_removed(SceneObject& obj) {
         if (it == voices_.end()) {
             continue;
         }
-        const SourceVoices sv = it->second;
-        voices_.erase(it);
+        const SourceVoices& sv = it->second;
         device_->with_mixer([&sv](Mixer& m) {
             m.stop(sv.main);
             for (uint32_t v : sv.one_shots) {
                 m.stop(v);
             }
         });
+        drop_voices(it);
     }
 }
 

@@ -64,6 +64,9 @@ private:
     };
 
     void update_source(AudioSource& src, Mixer& mixer);
+    // The source's entry, made from a kept node when there is one: sources come and go with copies.
+    SourceVoices& voices_of(uint64_t id);
+    void drop_voices(std::unordered_map<uint64_t, SourceVoices>::iterator it);
     void adopt_device(std::unique_ptr<AudioDevice> device);
     void spatial(const AudioSource& src, float& gain, float& pan) const;
 
@@ -71,7 +74,11 @@ private:
     std::unique_ptr<AudioDevice> device_;
     std::future<std::unique_ptr<AudioDevice>> next_device_;
     ClipLibrary clips_;
+    static constexpr size_t kReservedSources = 256;
+    static constexpr uint64_t kReadyEntries = 64;
+    static constexpr size_t kReadyOneShots = 4;
     std::unordered_map<uint64_t, SourceVoices> voices_;
+    std::vector<std::unordered_map<uint64_t, SourceVoices>::node_type> spare_voices_;
     std::unordered_set<std::string> unknown_clips_;
     std::shared_ptr<bool> alive_;
     bool focused_ = true;

@@ -70,7 +70,7 @@ void SdlAudioDevice::callback(void* self, uint8_t* stream, int bytes) {
     dev->mixer_.mix(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / (2 * sizeof(float)));
 }
 
-void SdlAudioDevice::with_mixer(const std::function<void(Mixer&)>& fn) {
+void SdlAudioDevice::with_mixer(FunctionRef<void(Mixer&)> fn) {
     if (device_) {
         SDL_LockAudioDevice(device_);
     }
@@ -88,7 +88,10 @@ std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string& not
         return dev;
     }
     note = error + "; playing silently";
-    return std::make_unique<RecordingAudioDevice>(sample_rate);
+    // Nobody reads what the game's silent output played; listing it would cost strings per sound.
+    auto silent = std::make_unique<RecordingAudioDevice>(sample_rate);
+    silent->set_recording(false);
+    return silent;
 }
 
 AudioOutputOnItsWay open_audio_output_async(int sample_rate, std::string log_prefix) {

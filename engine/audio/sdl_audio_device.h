@@ -25,7 +25,7 @@ public:
     bool open_output(int sample_rate, std::string& error);
 
     int sample_rate() const override { return mixer_.sample_rate(); }
-    void with_mixer(const std::function<void(Mixer&)>& fn) override;
+    void with_mixer(FunctionRef<void(Mixer&)> fn) override;
     bool audible() const override { return device_ != 0; }
 
 private:

@@ -41,12 +41,13 @@ void AudioSource::play() {
     }
     playing_ = true;
     ++play_count_;
-    starts_.push_back({clip, volume, loop, false});
+    add_start({clip, volume, loop, false});
 }
 
 void AudioSource::stop() {
     playing_ = false;
     starts_.clear();
+    inline_count_ = 0;
 }
 
 void AudioSource::play_one_shot(const std::string& clip_name, float volume_scale) {
@@ -54,17 +55,40 @@ void AudioSource::play_one_shot(const std::string& clip_name, float volume_scale
         return;
     }
     ++play_count_;
-    starts_.push_back({clip_name, volume * volume_scale, false, true});
+    add_start({clip_name, volume * volume_scale, false, true});
+}
+
+void AudioSource::add_start(Start start) {
+    if (starts_.empty() && inline_count_ < kInlineStarts) {
+        inline_starts_[inline_count_++] = std::move(start);
+        return;
+    }
+    if (starts_.empty()) {
+        starts_.assign(
+            std::make_move_iterator(inline_starts_.begin()),
+            std::make_move_iterator(inline_starts_.begin() + static_cast<std::ptrdiff_t>(inline_count_)));
+        inline_count_ = 0;
+    }
+    starts_.push_back(std::move(start));
+}
+
+std::span<const AudioSource::Start> AudioSource::pending_starts() const {
+    if (!starts_.empty()) {
+        return starts_;
+    }
+    return {inline_starts_.data(), inline_count_};
 }
 
 std::vector<AudioSource::Start> AudioSource::take_starts() {
-    std::vector<Start> out = starts_;
+    const std::span<const Start> now = pending_starts();
+    std::vector<Start> out(now.begin(), now.end());
     clear_starts();
     return out;
 }
 
 void AudioSource::clear_starts() {
     starts_.clear();
+    inline_count_ = 0;
     // A non-looping clip counts as finished once handed over; the mixer knows its real length.
     if (!loop) {
         playing_ = false;
@@ -99,16 +123,31 @@ void Animator::visit(FieldVisitor& v) {
 }
 
 void Animator::set_trigger(const std::string& name) {
+    // Only the latest are kept: a whole level of swings would otherwise grow the list without end.
+    if (fired_.size() >= kFiredKept) {
+        fired_.erase(fired_.begin());
+    } else if (fired_.capacity() < kFiredKept) {
+        fired_.reserve(kFiredKept);
+    }
     fired_.push_back(name);
-    pending_.push_back(name);
+    // Counted per name: nothing in the game consumes some triggers, so a list of every firing would
+    // grow through the whole level.
+    auto it =
+        std::find_if(pending_.begin(), pending_.end(), [&name](const auto& p) { return p.first == name; });
+    if (it == pending_.end()) {
+        pending_.emplace_back(name, 1);
+    } else {
+        ++it->second;
+    }
 }
 
 bool Animator::consume_trigger(const std::string& name) {
-    auto it = std::find(pending_.begin(), pending_.end(), name);
-    if (it == pending_.end()) {
+    auto it =
+        std::find_if(pending_.begin(), pending_.end(), [&name](const auto& p) { return p.first == name; });
+    if (it == pending_.end() || it->second == 0) {
         return false;
     }
-    pending_.erase(it);
+    --it->second;
     return true;
 }
 
@@ -184,9 +223,8 @@ void ParticleSystem::play(bool with_children) {
     ++generation_;
     if (with_children && object()) {
         for (size_t i = 0; i < object()->child_count(); ++i) {
-            for (auto* ps : object()->child(i)->get_components_in_children<ParticleSystem>(true)) {
-                ps->play(false);
-            }
+            object()->child(i)->each_component_in_children<ParticleSystem>(
+                [](ParticleSystem* ps) { ps->play(false); }, true);
         }
     }
 }
@@ -195,9 +233,8 @@ void ParticleSystem::stop(bool with_children) {
     playing_ = false;
     if (with_children && object()) {
         for (size_t i = 0; i < object()->child_count(); ++i) {
-            for (auto* ps : object()->child(i)->get_components_in_children<ParticleSystem>(true)) {
-                ps->stop(false);
-            }
+            object()->child(i)->each_component_in_children<ParticleSystem>(
+                [](ParticleSystem* ps) { ps->stop(false); }, true);
         }
     }
 }

@@ -6,6 +6,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,7 @@ public:
     };
     std::vector<Start> take_starts();
     // The same list read in place and then emptied, keeping its storage (the audio frame uses these).
-    const std::vector<Start>& pending_starts() const { return starts_; }
+    std::span<const Start> pending_starts() const;
     void clear_starts();
 
     std::string clip;
@@ -52,7 +54,12 @@ private:
     friend class AudioSourceList;
     bool playing_ = false;
     int play_count_ = 0;
-    std::vector<Start> starts_;
+    void add_start(Start start);
+    // A frame's starts: a few in place (a new copy plays without allocating), more in the list.
+    static constexpr size_t kInlineStarts = 4;
+    std::array<Start, kInlineStarts> inline_starts_;
+    size_t inline_count_ = 0;
+    std::vector<Start> starts_; // used instead of inline_starts_ once they are full
     int list_slot_ = -1;
 };
 
@@ -84,8 +91,9 @@ public:
     bool get_bool(const std::string& name) const;
     void set_float(const std::string& name, float v);
     float get_float(const std::string& name) const;
-    // Every trigger fired, in order (tests read it).
+    // The triggers fired, in order, the latest kFiredKept of them (tests read it).
     const std::vector<std::string>& triggers_fired() const { return fired_; }
+    static constexpr size_t kFiredKept = 64;
     void play(const std::string& state) { current_state = state; }
 
     std::string controller;
@@ -94,7 +102,7 @@ public:
 
 private:
     std::vector<std::string> fired_;
-    std::vector<std::string> pending_;
+    std::vector<std::pair<std::string, int>> pending_; // fired and not yet consumed, per name
     std::vector<std::pair<std::string, bool>> bools_;
     std::vector<std::pair<std::string, float>> floats_;
 };

@@ -3,6 +3,8 @@
 #include "engine/core/block_pool.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 
 namespace engine {
 
@@ -60,6 +62,25 @@ size_t BlockPool::in_use() const {
 size_t BlockPool::slab_count() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return slabs_.size();
+}
+
+BlockPool* list_pool(size_t bytes, size_t align) {
+    constexpr size_t kSmallest = 16;
+    constexpr size_t kLargest = 4096;
+    constexpr size_t kClasses = 9; // 16, 32, ..., 4096
+    if (!BB_POOLED_COMPONENTS || bytes > kLargest || align > alignof(std::max_align_t)) {
+        return nullptr;
+    }
+    // Never destroyed, like the component pools: a list may be let go by a static torn down later.
+    static BlockPool** pools = [] {
+        auto** p = new BlockPool*[kClasses];
+        for (size_t i = 0; i < kClasses; ++i) {
+            p[i] = new BlockPool(kSmallest << i, alignof(std::max_align_t));
+        }
+        return p;
+    }();
+    const size_t rounded = std::bit_ceil(std::max(bytes, kSmallest));
+    return pools[static_cast<size_t>(std::countr_zero(rounded)) - 4];
 }
 
 } // namespace engine

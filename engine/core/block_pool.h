@@ -82,4 +82,33 @@ template <class T> struct PoolAllocator {
     template <class U> bool operator==(const PoolAllocator<U>&) const { return true; }
 };
 
+// The pool for list storage of `bytes` (rounded up to a power of two from 16), or nullptr for sizes
+// and alignments the pools do not serve (and with pooling off).
+BlockPool* list_pool(size_t bytes, size_t align);
+
+// For the lists inside scene objects (components, children): their storage comes from pools by size,
+// so objects made and removed through a level reuse it instead of asking the heap each time.
+template <class T> struct ListAllocator {
+    using value_type = T;
+    ListAllocator() = default;
+    template <class U> ListAllocator(const ListAllocator<U>&) {}
+
+    T* allocate(size_t n) {
+        if (BlockPool* pool = list_pool(n * sizeof(T), alignof(T))) {
+            return static_cast<T*>(pool->allocate());
+        }
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, size_t n) {
+        if (BlockPool* pool = list_pool(n * sizeof(T), alignof(T))) {
+            pool->deallocate(p);
+        } else {
+            std::allocator<T>().deallocate(p, n);
+        }
+    }
+    template <class U> bool operator==(const ListAllocator<U>&) const { return true; }
+};
+
+template <class T> using PooledVector = std::vector<T, ListAllocator<T>>;
+
 } // namespace engine

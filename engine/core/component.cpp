@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 namespace engine {
 
@@ -85,8 +86,13 @@ Object* arg_object(const Arg& a) {
 } // namespace detail
 
 const MethodTable::Fn* MethodTable::find(std::string_view name) const {
-    auto it = fns_.find(std::string(name));
+    auto it = fns_.find(name);
     return it == fns_.end() ? nullptr : &it->second;
+}
+
+const std::string* MethodTable::key(std::string_view name) const {
+    auto it = fns_.find(name);
+    return it == fns_.end() ? nullptr : &it->first;
 }
 
 ComponentRegistry& ComponentRegistry::get() {
@@ -169,14 +175,92 @@ void Component::invoke(std::string_view name, float seconds) {
         log_error("invoke: " + describe() + " has no method '" + std::string(name) + "' callable by name");
         return;
     }
-    auto& state = schedule().invokes[std::string(name)];
-    ++state.pending;
-    e->schedule_invoke(*this, std::string(name), state.epoch, seconds);
+    const std::string* key = type().methods.key(name);
+    Schedule& sched = schedule();
+    Schedule::InvokeState* state = sched.find(key);
+    if (!state) {
+        state = &sched.invokes.emplace_back();
+        state->name = key;
+    }
+    ++state->pending;
+    e->schedule_invoke(*this, key, state->epoch, seconds);
+}
+
+namespace {
+
+// Emptied schedules with their lists' storage, shared by every engine (components may be let go on
+// any thread, so under a lock; it is only taken on a component's first delayed call or sequence).
+struct SpareSchedules {
+    std::mutex mutex;
+    std::vector<void*> list;
+    static constexpr size_t kMax = 1024;
+    static constexpr size_t kReady = 64;
+    bool warmed = false;
+};
+
+SpareSchedules& spare_schedules() {
+    // Never destroyed: components held by statics may go after it would.
+    static SpareSchedules* spares = [] {
+        auto* s = new SpareSchedules;
+        s->list.reserve(SpareSchedules::kMax);
+        return s;
+    }();
+    return *spares;
+}
+
+} // namespace
+
+Component::Schedule::InvokeState* Component::Schedule::find(const std::string* name) {
+    for (InvokeState& s : invokes) {
+        if (s.name == name) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+void Component::SchedulePool::operator()(Schedule* s) const {
+    s->invokes.clear();
+    s->routines.clear();
+    s->routines_pruned_size = 0;
+    SpareSchedules& spares = spare_schedules();
+    std::lock_guard lock(spares.mutex);
+    if (spares.list.size() < SpareSchedules::kMax) {
+        spares.list.push_back(s);
+        return;
+    }
+    delete s;
+}
+
+Component::Schedule* Component::SchedulePool::make() {
+    auto* s = new Schedule;
+    // A component that starts sequences keeps up to twice the pruning threshold in its list.
+    s->routines.reserve(32);
+    s->invokes.reserve(4);
+    return s;
+}
+
+Component::Schedule* Component::SchedulePool::take() {
+    SpareSchedules& spares = spare_schedules();
+    std::lock_guard lock(spares.mutex);
+    if (!spares.warmed) {
+        // A few made ahead, for the first components that call by name in a fight.
+        spares.warmed = true;
+        for (size_t i = 0; i < SpareSchedules::kReady; ++i) {
+            spares.list.push_back(make());
+        }
+    }
+    if (spares.list.empty()) {
+        return make();
+    }
+    auto* s = static_cast<Schedule*>(spares.list.back());
+    spares.list.pop_back();
+    return s;
 }
 
 Component::Schedule& Component::schedule() {
     if (!schedule_) {
-        schedule_ = std::make_unique<Schedule>();
+        schedule_.reset(SchedulePool::take());
     }
     return *schedule_;
 }
@@ -185,18 +269,16 @@ void Component::cancel_invoke(std::string_view name) {
     if (!schedule_) {
         return;
     }
-    auto& invokes = schedule_->invokes;
     if (name.empty()) {
-        for (auto& [n, state] : invokes) {
+        for (auto& state : schedule_->invokes) {
             ++state.epoch;
             state.pending = 0;
         }
         return;
     }
-    auto it = invokes.find(std::string(name));
-    if (it != invokes.end()) {
-        ++it->second.epoch;
-        it->second.pending = 0;
+    if (Schedule::InvokeState* state = schedule_->find(type().methods.key(name))) {
+        ++state->epoch;
+        state->pending = 0;
     }
 }
 
@@ -204,17 +286,16 @@ bool Component::is_invoking(std::string_view name) const {
     if (!schedule_) {
         return false;
     }
-    const auto& invokes = schedule_->invokes;
     if (name.empty()) {
-        for (const auto& [n, state] : invokes) {
+        for (const auto& state : schedule_->invokes) {
             if (state.pending > 0) {
                 return true;
             }
         }
         return false;
     }
-    auto it = invokes.find(std::string(name));
-    return it != invokes.end() && it->second.pending > 0;
+    const Schedule::InvokeState* state = schedule_->find(type().methods.key(name));
+    return state && state->pending > 0;
 }
 
 bool Component::call_method(std::string_view name, const Arg& arg) {
@@ -248,10 +329,15 @@ void Component::stop_all_routines() {
     if (!e || !schedule_ || schedule_->routines.empty()) {
         return;
     }
-    auto ids = std::move(schedule_->routines);
-    schedule_->routines.clear();
+    std::vector<uint64_t> ids;
+    ids.swap(schedule_->routines);
     for (uint64_t id : ids) {
         e->stop_routine(id);
+    }
+    // The list's storage goes back for the next sequences, unless stopping started new ones.
+    if (schedule_->routines.empty()) {
+        ids.clear();
+        schedule_->routines.swap(ids);
     }
 }
 

@@ -38,10 +38,18 @@ public:
     template <class C, class A> void add(const char* name, void (C::*fn)(A));
 
     const Fn* find(std::string_view name) const;
+    // The table's own copy of the name, stable for the table's life, or nullptr when it has none:
+    // delayed calls hold this instead of a string of their own.
+    const std::string* key(std::string_view name) const;
     bool empty() const { return fns_.empty(); }
 
 private:
-    std::unordered_map<std::string, Fn> fns_;
+    // Looked up by string_view without building a string.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, Fn, NameHash, std::equal_to<>> fns_;
 };
 
 struct ComponentType {
@@ -150,15 +158,24 @@ private:
     struct Schedule {
         // A cancel bumps the name's epoch so queued entries of older epochs are skipped.
         struct InvokeState {
+            const std::string* name = nullptr; // the method table's key
             uint32_t epoch = 0;
             int pending = 0;
         };
-        std::unordered_map<std::string, InvokeState> invokes;
+        // A few names per component at most: a flat list, kept with its storage when emptied.
+        std::vector<InvokeState> invokes;
+        InvokeState* find(const std::string* name);
         std::vector<uint64_t> routines;
         size_t routines_pruned_size = 0;
     };
     Schedule& schedule();
-    std::unique_ptr<Schedule> schedule_;
+    // Schedules of removed components go back to a shared spare list for the components that follow.
+    struct SchedulePool {
+        void operator()(Schedule* s) const; // the unique_ptr's deleter: back to the spares
+        static Schedule* take();
+        static Schedule* make();
+    };
+    std::unique_ptr<Schedule, SchedulePool> schedule_;
 };
 
 // Reference-field target for component classes.

@@ -63,7 +63,38 @@ std::atomic<uint64_t> g_next_object_id{1};
 
 Object::Object() : id_(g_next_object_id.fetch_add(1)) {}
 
+namespace {
+
+// A queue with room for `n` entries from the start, so a level's busiest moment does not grow it.
+template <class Heap> Heap reserved_heap(size_t n) {
+    typename Heap::container_type storage;
+    storage.reserve(n);
+    return Heap(typename Heap::value_compare(), std::move(storage));
+}
+
+constexpr size_t kReservedQueue = 256;
+constexpr uint64_t kReadyRoutineRecords = 64;
+
+} // namespace
+
 Engine::Engine() : app_(std::make_unique<RecordingAppServices>()) {
+    invokes_ = reserved_heap<MinHeap<InvokeEntry>>(kReservedQueue);
+    resumes_ = reserved_heap<MinHeap<ResumeEntry>>(kReservedQueue);
+    delayed_removals_ = reserved_heap<MinHeap<RemovalEntry>>(kReservedQueue);
+    spare_routine_nodes_.reserve(kReservedQueue);
+    pending_removals_.reserve(kReservedQueue);
+    removal_batch_.reserve(kReservedQueue);
+    graveyard_.reserve(kReservedQueue);
+    removed_roots_.reserve(kReservedQueue);
+    parents_with_holes_.reserve(kReservedQueue);
+    // A few sequence records made ahead, so the first fights' sequences find one waiting.
+    routines_.reserve(kReservedQueue);
+    for (uint64_t i = 0; i < kReadyRoutineRecords; ++i) {
+        routines_.emplace(i, RoutineRecord());
+    }
+    for (uint64_t i = 0; i < kReadyRoutineRecords; ++i) {
+        spare_routine_nodes_.push_back(routines_.extract(i));
+    }
     live_engines().push_back(this);
 }
 
@@ -388,31 +419,35 @@ void Engine::compact(std::vector<Component*>& list, int Component::*slot, size_t
 
 // [SECTION] Copies
 
-std::shared_ptr<SceneObject> Engine::clone_tree(SceneObject& src,
-                                                std::unordered_map<Object*, std::shared_ptr<Object>>& map,
-                                                std::vector<std::pair<Component*, Component*>>& pairs) {
-    auto copy = std::make_shared<SceneObject>(src.name_);
+std::shared_ptr<SceneObject> Engine::clone_tree(SceneObject& src) {
+    // The object from its pool, its lists from theirs and a long name from a removed object's: a warm
+    // copy of a template allocates nothing for its objects.
+    auto copy = std::allocate_shared<SceneObject>(PoolAllocator<SceneObject>(), std::string());
+    copy->name_ = take_string();
+    copy->name_.assign(src.name_);
     copy->engine_ = this;
-    copy->tag_ = src.tag_;
+    copy->tag_.assign(src.tag_);
     copy->layer_ = src.layer_;
     copy->active_self_ = src.active_self_;
     copy->local_position_ = src.local_position_;
     copy->local_rotation_ = src.local_rotation_;
     copy->local_scale_ = src.local_scale_;
     ++object_count_;
-    map[&src] = copy;
+    copy_map_.emplace_back(&src, copy);
+    copy->components_.reserve(src.components_.size());
     for (auto& c : src.components_) {
         std::shared_ptr<Component> cc = c->type().create();
         cc->enabled_ = c->enabled_;
-        map[c.get()] = cc;
-        pairs.emplace_back(c.get(), cc.get());
+        copy_map_.emplace_back(c.get(), cc);
+        copy_pairs_.emplace_back(c.get(), cc.get());
         copy->attach_component(std::move(cc));
     }
+    copy->children_.reserve(src.children_.size());
     for (auto& ch : src.children_) {
         if (!ch->alive()) {
             continue;
         }
-        auto cc = clone_tree(*ch, map, pairs);
+        auto cc = clone_tree(*ch);
         cc->parent_ = copy.get();
         copy->children_.push_back(std::move(cc));
     }
@@ -424,16 +459,24 @@ SceneObject* Engine::instantiate(SceneObject* original, SceneObject* parent) {
         log_error("instantiate: the template is empty or has been removed");
         return nullptr;
     }
-    std::unordered_map<Object*, std::shared_ptr<Object>> map;
-    std::vector<std::pair<Component*, Component*>> pairs;
-    auto copy = clone_tree(*original, map, pairs);
-    const RefRemap remap = [&map](const std::shared_ptr<Object>& o) -> std::shared_ptr<Object> {
-        auto it = map.find(o.get());
-        return it == map.end() ? o : it->second;
+    // The map and pairs are members kept warm; nothing below calls back into game code before they
+    // are cleared, so a copy made from a callback finds them empty.
+    copy_map_.clear();
+    copy_pairs_.clear();
+    auto copy = clone_tree(*original);
+    std::sort(copy_map_.begin(), copy_map_.end(),
+              [](const auto& a, const auto& b) { return std::less<Object*>()(a.first, b.first); });
+    const RefRemap remap = [this](const std::shared_ptr<Object>& o) -> std::shared_ptr<Object> {
+        auto it =
+            std::lower_bound(copy_map_.begin(), copy_map_.end(), o.get(),
+                             [](const auto& e, Object* key) { return std::less<Object*>()(e.first, key); });
+        return it != copy_map_.end() && it->first == o.get() ? it->second : o;
     };
-    for (auto& [src, dst] : pairs) {
+    for (auto& [src, dst] : copy_pairs_) {
         copy_fields(*src, *dst, remap);
     }
+    copy_map_.clear();
+    copy_pairs_.clear();
     SceneObject* raw = copy.get();
     if (parent) {
         link_child(*parent, std::move(copy));
@@ -545,7 +588,7 @@ void Engine::destroy_now(SceneObject* obj) {
 }
 
 void Engine::drop_removed_from_lists() {
-    auto drop_from = [](std::vector<std::shared_ptr<SceneObject>>& list, size_t from) {
+    auto drop_from = [](auto& list, size_t from) {
         list.erase(std::remove_if(list.begin() + static_cast<std::ptrdiff_t>(from), list.end(),
                                   [](const auto& o) { return !o->alive(); }),
                    list.end());
@@ -595,16 +638,46 @@ void Engine::process_removals() {
     }
     // on_removed may ask for more removals; they happen in this same pass.
     for (int guard = 0; guard < 64 && !pending_removals_.empty(); ++guard) {
-        auto batch = std::move(pending_removals_);
-        pending_removals_.clear();
-        for (auto& w : batch) {
+        // Swapped, not moved out, so both lists keep their storage from frame to frame.
+        removal_batch_.swap(pending_removals_);
+        for (auto& w : removal_batch_) {
             if (auto sp = w.lock()) {
                 destroy_now(static_cast<SceneObject*>(sp.get()));
             }
         }
+        removal_batch_.clear();
         drop_removed_from_lists();
     }
+    for (auto& obj : graveyard_) {
+        if (obj.use_count() == 1) {
+            recycle(*obj);
+        }
+    }
     graveyard_.clear();
+}
+
+void Engine::recycle(SceneObject& obj) {
+    // Only the graveyard holds it, so nobody reads its name again: a long one's storage goes to the
+    // copies that follow (the object's lists come from pools of their own).
+    for (auto& ch : obj.children_) {
+        if (ch.use_count() == 1) {
+            recycle(*ch);
+        }
+    }
+    // A short name lives inside the string itself; only a long one's storage is worth keeping.
+    if (obj.name_.capacity() > std::string().capacity() && spare_strings_.size() < kMaxSpares) {
+        spare_strings_.push_back(std::move(obj.name_));
+    }
+}
+
+std::string Engine::take_string() {
+    if (spare_strings_.empty()) {
+        return {};
+    }
+    std::string s = std::move(spare_strings_.back());
+    spare_strings_.pop_back();
+    s.clear();
+    return s;
 }
 
 // [SECTION] Frame
@@ -716,7 +789,7 @@ void Engine::run_first_frames() {
     first_frame_batch_ = std::move(batch);
 }
 
-void Engine::schedule_invoke(Component& c, const std::string& name, uint32_t epoch, double seconds) {
+void Engine::schedule_invoke(Component& c, const std::string* name, uint32_t epoch, double seconds) {
     InvokeEntry e;
     e.due = time_.game_time + std::max(0.0, seconds);
     e.min_frame = time_.frame + 1;
@@ -728,12 +801,12 @@ void Engine::schedule_invoke(Component& c, const std::string& name, uint32_t epo
 }
 
 void Engine::run_invokes() {
-    std::vector<InvokeEntry> later;
+    later_invokes_.clear();
     while (!invokes_.empty() && invokes_.top().due <= time_.game_time + kTimeEpsilon) {
         InvokeEntry e = invokes_.top();
         invokes_.pop();
         if (e.min_frame > time_.frame) {
-            later.push_back(std::move(e));
+            later_invokes_.push_back(std::move(e));
             continue;
         }
         auto sp = e.target.lock();
@@ -744,19 +817,19 @@ void Engine::run_invokes() {
         if (!c->schedule_) {
             continue;
         }
-        auto& invokes = c->schedule_->invokes;
-        auto it = invokes.find(e.name);
-        if (it == invokes.end() || it->second.epoch != e.epoch) {
+        Component::Schedule::InvokeState* state = c->schedule_->find(e.name);
+        if (!state || state->epoch != e.epoch) {
             continue; // cancelled
         }
-        if (it->second.pending > 0) {
-            --it->second.pending;
+        if (state->pending > 0) {
+            --state->pending;
         }
-        c->call_method(e.name);
+        c->call_method(*e.name);
     }
-    for (auto& e : later) {
+    for (auto& e : later_invokes_) {
         invokes_.push(std::move(e));
     }
+    later_invokes_.clear();
 }
 
 uint64_t Engine::start_routine(Component* owner, Routine routine) {
@@ -783,7 +856,15 @@ uint64_t Engine::start_routine(Component* owner, Routine routine) {
         }
         ids.push_back(id);
     }
-    routines_.emplace(id, std::move(rec));
+    if (spare_routine_nodes_.empty()) {
+        routines_.emplace(id, std::move(rec));
+    } else {
+        auto node = std::move(spare_routine_nodes_.back());
+        spare_routine_nodes_.pop_back();
+        node.key() = id;
+        node.mapped() = std::move(rec);
+        routines_.insert(std::move(node));
+    }
     resume_routine(id);
     return id;
 }
@@ -800,7 +881,7 @@ void Engine::resume_routine(uint64_t id) {
     auto owner = rec.owner.lock();
     if (!owner || !owner->alive()) {
         rec.handle.destroy();
-        routines_.erase(it);
+        drop_routine(it);
         return;
     }
     rec.running = true;
@@ -822,7 +903,19 @@ void Engine::resume_routine(uint64_t id) {
     }
     if (finished) {
         rec.handle.destroy();
-        routines_.erase(id);
+        drop_routine(routines_.find(id));
+    }
+}
+
+void Engine::drop_routine(std::unordered_map<uint64_t, RoutineRecord>::iterator it) {
+    if (it == routines_.end()) {
+        return;
+    }
+    // The node is kept for the next sequence: they start and end all through a level.
+    auto node = routines_.extract(it);
+    node.mapped() = RoutineRecord();
+    if (spare_routine_nodes_.size() < kMaxSpares) {
+        spare_routine_nodes_.push_back(std::move(node));
     }
 }
 
@@ -836,7 +929,7 @@ void Engine::stop_routine(uint64_t id) {
         return;
     }
     it->second.handle.destroy();
-    routines_.erase(it);
+    drop_routine(it);
 }
 
 bool Engine::routine_running(uint64_t id) const {

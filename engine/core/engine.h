@@ -175,7 +175,8 @@ public:
     void set_transform_watcher(TransformWatcher* w) { transform_watcher_ = w; }
 
     // [Scheduling] used by components and routines
-    void schedule_invoke(Component& c, const std::string& name, uint32_t epoch, double seconds);
+    // `name` is the component's method table key, which outlives the entry.
+    void schedule_invoke(Component& c, const std::string* name, uint32_t epoch, double seconds);
     uint64_t start_routine(Component* owner, Routine routine);
     void stop_routine(uint64_t id);
     bool routine_running(uint64_t id) const;
@@ -196,7 +197,7 @@ private:
         uint64_t min_frame = 0;
         uint64_t seq = 0;
         std::weak_ptr<Object> target;
-        std::string name;
+        const std::string* name = nullptr;
         uint32_t epoch = 0;
         bool operator>(const InvokeEntry& o) const { return due != o.due ? due > o.due : seq > o.seq; }
     };
@@ -252,14 +253,17 @@ private:
     void adopt(SceneObject& obj);
     void destroy_now(SceneObject* obj);
     void destroy_tree(SceneObject& obj);
-    std::shared_ptr<SceneObject> clone_tree(SceneObject& src,
-                                            std::unordered_map<Object*, std::shared_ptr<Object>>& map,
-                                            std::vector<std::pair<Component*, Component*>>& pairs);
+    std::shared_ptr<SceneObject> clone_tree(SceneObject& src);
+    // Gives a removed object's name (and its children's) to the spares; only for objects nobody else holds.
+    void recycle(SceneObject& obj);
+    // A kept string with storage, or an empty one.
+    std::string take_string();
     void link_child(SceneObject& parent, std::shared_ptr<SceneObject> child);
     void run_first_frames();
     void run_invokes();
     void run_routines();
     void resume_routine(uint64_t id);
+    void drop_routine(std::unordered_map<uint64_t, RoutineRecord>::iterator it);
     void process_removals();
     void apply_pending_scene();
     bool build_scene(const std::string& name, std::string& error);
@@ -278,6 +282,13 @@ private:
     // the length of one call, so calls inside calls each get their own.
     std::vector<std::vector<std::shared_ptr<Component>>> spare_component_lists_;
     std::vector<std::vector<std::shared_ptr<SceneObject>>> spare_child_lists_;
+    // Long names of removed objects, for the copies that follow.
+    std::vector<std::string> spare_strings_;
+    // Enough for the largest burst of removals a level makes; more would only hold memory.
+    static constexpr size_t kMaxSpares = 4096;
+    // instantiate's original-to-copy map (sorted before lookups) and component pairs, kept warm.
+    std::vector<std::pair<Object*, std::shared_ptr<Object>>> copy_map_;
+    std::vector<std::pair<Component*, Component*>> copy_pairs_;
     // run_first_frames' batch, kept between frames.
     std::vector<Component*> first_frame_batch_;
     std::vector<SceneObject*> parents_with_holes_;
@@ -299,14 +310,17 @@ private:
 
     uint64_t seq_ = 0;
     MinHeap<InvokeEntry> invokes_;
+    std::vector<InvokeEntry> later_invokes_; // run_invokes' entries for a later frame, kept warm
     MinHeap<ResumeEntry> resumes_;
     MinHeap<ResumeEntry> real_resumes_;
     // Routine ids waiting for the next frame, with the frame they were queued in.
     std::vector<std::pair<uint64_t, uint64_t>> next_frame_;
     std::unordered_map<uint64_t, RoutineRecord> routines_;
+    std::vector<std::unordered_map<uint64_t, RoutineRecord>::node_type> spare_routine_nodes_;
     uint64_t next_routine_id_ = 1;
     MinHeap<RemovalEntry> delayed_removals_;
     std::vector<std::weak_ptr<Object>> pending_removals_;
+    std::vector<std::weak_ptr<Object>> removal_batch_;
     std::vector<std::shared_ptr<SceneObject>> graveyard_;
 
     std::unordered_map<std::string, SceneBuilder> scenes_;

@@ -4,9 +4,12 @@
 #include "engine/core/component.h"
 #include "engine/core/scene_object.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <forward_list>
 #include <sstream>
-#include <variant>
+#include <type_traits>
 
 namespace engine {
 
@@ -24,44 +27,127 @@ template <> const RefTarget& ref_target_of<Component>() {
 
 namespace {
 
-using FieldValue = std::variant<bool, int, float, std::string, Vec2, Vec3, Vec4, Color, std::vector<int>,
-                                std::vector<float>, std::vector<std::string>, std::vector<Vec3>,
-                                std::weak_ptr<Object>, std::vector<std::weak_ptr<Object>>>;
+// Where one source field lives, and what it is: copies read the source in place, so recording a
+// component's fields copies no value and builds no string.
+enum class FieldKind : uint8_t {
+    Bool,
+    Int,
+    Float,
+    String,
+    Vec2,
+    Vec3,
+    Vec4,
+    Color,
+    IntList,
+    FloatList,
+    StringList,
+    Vec3List,
+    Ref,
+    RefList
+};
+
+struct SourceField {
+    FieldKind kind = FieldKind::Bool;
+    // Small values are held here: visit functions pass some through temporaries (enumerations).
+    alignas(16) unsigned char value[16] = {};
+    void* ptr = nullptr; // strings, lists and references, read in place
+    RefListSlot list;    // for RefList
+};
+
+template <class T> constexpr bool kHeldByValue = std::is_trivially_copyable_v<T> && sizeof(T) <= 16;
+
+template <class T> constexpr FieldKind kind_of();
+template <> constexpr FieldKind kind_of<bool>() {
+    return FieldKind::Bool;
+}
+template <> constexpr FieldKind kind_of<int>() {
+    return FieldKind::Int;
+}
+template <> constexpr FieldKind kind_of<float>() {
+    return FieldKind::Float;
+}
+template <> constexpr FieldKind kind_of<std::string>() {
+    return FieldKind::String;
+}
+template <> constexpr FieldKind kind_of<Vec2>() {
+    return FieldKind::Vec2;
+}
+template <> constexpr FieldKind kind_of<Vec3>() {
+    return FieldKind::Vec3;
+}
+template <> constexpr FieldKind kind_of<Vec4>() {
+    return FieldKind::Vec4;
+}
+template <> constexpr FieldKind kind_of<Color>() {
+    return FieldKind::Color;
+}
+template <> constexpr FieldKind kind_of<std::vector<int>>() {
+    return FieldKind::IntList;
+}
+template <> constexpr FieldKind kind_of<std::vector<float>>() {
+    return FieldKind::FloatList;
+}
+template <> constexpr FieldKind kind_of<std::vector<std::string>>() {
+    return FieldKind::StringList;
+}
+template <> constexpr FieldKind kind_of<std::vector<Vec3>>() {
+    return FieldKind::Vec3List;
+}
 
 // Visits the source, in order.
 class Recorder final : public FieldVisitor {
 public:
-    std::vector<FieldValue> values;
-    void field(const char*, bool& v) override { values.emplace_back(v); }
-    void field(const char*, int& v) override { values.emplace_back(v); }
-    void field(const char*, float& v) override { values.emplace_back(v); }
-    void field(const char*, std::string& v) override { values.emplace_back(v); }
-    void field(const char*, Vec2& v) override { values.emplace_back(v); }
-    void field(const char*, Vec3& v) override { values.emplace_back(v); }
-    void field(const char*, Vec4& v) override { values.emplace_back(v); }
-    void field(const char*, Color& v) override { values.emplace_back(v); }
-    void field(const char*, std::vector<int>& v) override { values.emplace_back(v); }
-    void field(const char*, std::vector<float>& v) override { values.emplace_back(v); }
-    void field(const char*, std::vector<std::string>& v) override { values.emplace_back(v); }
-    void field(const char*, std::vector<Vec3>& v) override { values.emplace_back(v); }
-    void enum_field(const char*, int& v, const EnumNames&) override { values.emplace_back(v); }
-    void ref_field(const char*, RefSlot s, Need) override { values.emplace_back(*s.ptr); }
+    explicit Recorder(std::vector<SourceField>& fields) : fields_(fields) {}
+    void field(const char*, bool& v) override { add(v); }
+    void field(const char*, int& v) override { add(v); }
+    void field(const char*, float& v) override { add(v); }
+    void field(const char*, std::string& v) override { add(v); }
+    void field(const char*, Vec2& v) override { add(v); }
+    void field(const char*, Vec3& v) override { add(v); }
+    void field(const char*, Vec4& v) override { add(v); }
+    void field(const char*, Color& v) override { add(v); }
+    void field(const char*, std::vector<int>& v) override { add(v); }
+    void field(const char*, std::vector<float>& v) override { add(v); }
+    void field(const char*, std::vector<std::string>& v) override { add(v); }
+    void field(const char*, std::vector<Vec3>& v) override { add(v); }
+    void enum_field(const char*, int& v, const EnumNames&) override { add(v); }
+    // Enumeration lists are visited through a temporary list of ints, which is gone by the time the
+    // destination is visited: that one value is held here.
+    void enum_list_field(const char*, std::vector<int>& v, const EnumNames&) override {
+        enum_lists_.push_front(v);
+        add(enum_lists_.front());
+    }
+    void ref_field(const char*, RefSlot s, Need) override {
+        SourceField& f = fields_.emplace_back();
+        f.kind = FieldKind::Ref;
+        f.ptr = s.ptr;
+    }
     void ref_list_field(const char*, RefListSlot s, Need) override {
-        std::vector<std::weak_ptr<Object>> list;
-        size_t n = s.size(s.list);
-        list.reserve(n);
-        for (size_t i = 0; i < n; ++i) {
-            list.push_back(*s.at(s.list, i));
-        }
-        values.emplace_back(std::move(list));
+        SourceField& f = fields_.emplace_back();
+        f.kind = FieldKind::RefList;
+        f.list = s;
     }
     using FieldVisitor::field;
+
+private:
+    template <class T> void add(T& v) {
+        SourceField& f = fields_.emplace_back();
+        f.kind = kind_of<T>();
+        if constexpr (kHeldByValue<T>) {
+            std::memcpy(f.value, &v, sizeof(T));
+        } else {
+            f.ptr = &v;
+        }
+    }
+    std::vector<SourceField>& fields_;
+    // Keeps the addresses of earlier lists as more are added, and allocates nothing unused.
+    std::forward_list<std::vector<int>> enum_lists_;
 };
 
 // Visits the destination in the same order and assigns.
 class Applier final : public FieldVisitor {
 public:
-    Applier(std::vector<FieldValue>& values, const RefRemap& remap) : values_(values), remap_(remap) {}
+    Applier(const std::vector<SourceField>& fields, const RefRemap& remap) : fields_(fields), remap_(remap) {}
 
     void field(const char*, bool& v) override { take(v); }
     void field(const char*, int& v) override { take(v); }
@@ -77,30 +163,40 @@ public:
     void field(const char*, std::vector<Vec3>& v) override { take(v); }
     void enum_field(const char*, int& v, const EnumNames&) override { take(v); }
     void ref_field(const char*, RefSlot s, Need) override {
-        std::weak_ptr<Object> w;
-        take(w);
-        *s.ptr = map(w);
+        if (const SourceField* f = next(FieldKind::Ref)) {
+            *s.ptr = map(*static_cast<std::weak_ptr<Object>*>(f->ptr));
+        }
     }
     void ref_list_field(const char*, RefListSlot s, Need) override {
-        std::vector<std::weak_ptr<Object>> list;
-        take(list);
-        s.resize(s.list, list.size());
-        for (size_t i = 0; i < list.size(); ++i) {
-            *s.at(s.list, i) = map(list[i]);
+        const SourceField* f = next(FieldKind::RefList);
+        if (!f) {
+            return;
+        }
+        const size_t n = f->list.size(f->list.list);
+        s.resize(s.list, n);
+        for (size_t i = 0; i < n; ++i) {
+            *s.at(s.list, i) = map(*f->list.at(f->list.list, i));
         }
     }
     using FieldVisitor::field;
 
 private:
+    // Both sides are the same class, so the order matches; a mismatch means a visit function that
+    // branches on state, which we refuse to follow.
+    const SourceField* next(FieldKind kind) {
+        const SourceField* f =
+            next_ < fields_.size() && fields_[next_].kind == kind ? &fields_[next_] : nullptr;
+        ++next_;
+        return f;
+    }
     template <class T> void take(T& out) {
-        // Both sides are the same class, so the order matches; a mismatch means a visit function
-        // that branches on state, which we refuse to follow.
-        if (next_ < values_.size()) {
-            if (auto* p = std::get_if<T>(&values_[next_])) {
-                out = std::move(*p);
+        if (const SourceField* f = next(kind_of<T>())) {
+            if constexpr (kHeldByValue<T>) {
+                std::memcpy(&out, f->value, sizeof(T));
+            } else if (const T& in = *static_cast<const T*>(f->ptr); &in != &out) {
+                out = in;
             }
         }
-        ++next_;
     }
     std::weak_ptr<Object> map(const std::weak_ptr<Object>& w) {
         auto sp = w.lock();
@@ -109,7 +205,7 @@ private:
         }
         return remap_(sp);
     }
-    std::vector<FieldValue>& values_;
+    const std::vector<SourceField>& fields_;
     const RefRemap& remap_;
     size_t next_ = 0;
 };
@@ -226,9 +322,13 @@ std::string describe_ref(const std::weak_ptr<Object>& ref) {
 }
 
 void copy_fields(Component& src, Component& dst, const RefRemap& remap) {
-    Recorder rec;
+    // Kept between copies (a copy never starts another), so a warm copy allocates only what the
+    // destination's own fields need.
+    thread_local std::vector<SourceField> fields;
+    fields.clear();
+    Recorder rec(fields);
     src.visit(rec);
-    Applier app(rec.values, remap);
+    Applier app(fields, remap);
     dst.visit(app);
 }
 

@@ -116,7 +116,7 @@ void Input::set_key(const std::string& name, bool down) {
         return;
     }
     if (down) {
-        if (held_.insert(name).second) {
+        if (held_.insert(name)) {
             pressed_.insert(name);
         }
     } else if (held_.erase(name) > 0) {

@@ -5,6 +5,7 @@
 #include "engine/core/bindings.h"
 #include "engine/core/types.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -93,12 +94,37 @@ public:
 private:
     float target(std::string_view axis) const;
 
-    // Read by string_view every frame without building a string.
-    struct KeyHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    // A handful of key names at a time: a flat list read by string_view, whose storage (and the
+    // names', short enough to live inside the strings) is kept when it empties, so pressing a key
+    // allocates nothing.
+    class KeySet {
+    public:
+        using const_iterator = std::vector<std::string>::const_iterator;
+        const_iterator find(std::string_view k) const { return std::find(keys_.begin(), keys_.end(), k); }
+        const_iterator begin() const { return keys_.begin(); }
+        const_iterator end() const { return keys_.end(); }
+        size_t count(std::string_view k) const { return find(k) != end() ? 1 : 0; }
+        // Adds the name; false when it was there already.
+        bool insert(std::string_view k) {
+            if (count(k)) {
+                return false;
+            }
+            keys_.emplace_back(k);
+            return true;
+        }
+        size_t erase(std::string_view k) {
+            auto it = std::find(keys_.begin(), keys_.end(), k);
+            if (it == keys_.end()) {
+                return 0;
+            }
+            keys_.erase(it);
+            return 1;
+        }
+        void clear() { keys_.clear(); }
+
+    private:
+        std::vector<std::string> keys_;
     };
-    using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
     KeySet held_;
     KeySet pressed_;
     KeySet released_;

@@ -279,22 +279,20 @@ int SceneObject::sibling_index() const {
 }
 
 void SceneObject::set_as_last_sibling() {
-    std::vector<std::shared_ptr<SceneObject>>* list = nullptr;
+    auto to_end = [this](auto& list) {
+        auto it = std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
+        if (it == list.end() || it + 1 == list.end()) {
+            return;
+        }
+        std::shared_ptr<SceneObject> self = *it;
+        list.erase(it);
+        list.push_back(std::move(self));
+    };
     if (parent_) {
-        list = &parent_->children_;
+        to_end(parent_->children_);
     } else if (engine_ && in_scene_) {
-        list = &engine_->roots_;
+        to_end(engine_->roots_);
     }
-    if (!list) {
-        return;
-    }
-    auto it = std::find_if(list->begin(), list->end(), [this](const auto& p) { return p.get() == this; });
-    if (it == list->end() || it + 1 == list->end()) {
-        return;
-    }
-    std::shared_ptr<SceneObject> self = *it;
-    list->erase(it);
-    list->push_back(std::move(self));
 }
 
 // [SECTION] Components

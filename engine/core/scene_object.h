@@ -95,6 +95,8 @@ public:
     template <class T> T* get_component() const;
     template <class T> T* get_component_in_children(bool include_inactive = false) const;
     template <class T> std::vector<T*> get_components_in_children(bool include_inactive = false) const;
+    // The same, handing each to `f` in that order without building a list.
+    template <class T, class F> void each_component_in_children(F&& f, bool include_inactive = false) const;
     size_t component_count() const { return components_.size(); }
     Component* component(size_t i) const { return i < components_.size() ? components_[i].get() : nullptr; }
 
@@ -130,8 +132,8 @@ private:
     mutable uint64_t version_ = 1;
 
     SceneObject* parent_ = nullptr;
-    std::vector<std::shared_ptr<SceneObject>> children_;
-    std::vector<std::shared_ptr<Component>> components_;
+    PooledVector<std::shared_ptr<SceneObject>> children_;
+    PooledVector<std::shared_ptr<Component>> components_;
 };
 
 // Switches the referenced object on or off; an empty or removed reference is skipped.
@@ -165,20 +167,23 @@ template <class T> T* SceneObject::get_component_in_children(bool include_inacti
     return nullptr;
 }
 
-template <class T> std::vector<T*> SceneObject::get_components_in_children(bool include_inactive) const {
-    std::vector<T*> out;
+template <class T, class F> void SceneObject::each_component_in_children(F&& f, bool include_inactive) const {
     if (!include_inactive && !active_in_scene_ && in_scene_) {
-        return out;
+        return;
     }
     for (const auto& c : components_) {
         if (auto* t = dynamic_cast<T*>(c.get())) {
-            out.push_back(t);
+            f(t);
         }
     }
     for (const auto& ch : children_) {
-        auto sub = ch->get_components_in_children<T>(include_inactive);
-        out.insert(out.end(), sub.begin(), sub.end());
+        ch->each_component_in_children<T>(f, include_inactive);
     }
+}
+
+template <class T> std::vector<T*> SceneObject::get_components_in_children(bool include_inactive) const {
+    std::vector<T*> out;
+    each_component_in_children<T>([&out](T* t) { out.push_back(t); }, include_inactive);
     return out;
 }
 

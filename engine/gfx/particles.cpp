@@ -23,6 +23,15 @@ float finite_or(float v, float fallback) {
 
 } // namespace
 
+ParticleSim::ParticleSim(uint32_t seed) : rng_(seed ? seed : 1u) {
+    // Emitters made ahead for the first effects of a fight.
+    spare_emitters_.reserve(kMaxSpareEmitters);
+    for (uint64_t id = 0; id < kReadyEmitters; ++id) {
+        emitters_[id];
+        spare_emitters_.push_back(emitters_.extract(id));
+    }
+}
+
 float ParticleSim::random01() {
     rng_ ^= rng_ << 13;
     rng_ ^= rng_ >> 17;
@@ -57,7 +66,13 @@ void ParticleSim::update(Engine& engine, float dt) {
 void ParticleSim::drop_unseen() {
     for (auto it = emitters_.begin(); it != emitters_.end();) {
         if (!it->second.seen) {
-            it = emitters_.erase(it);
+            auto next = std::next(it);
+            if (spare_emitters_.size() < kMaxSpareEmitters) {
+                spare_emitters_.push_back(emitters_.extract(it));
+            } else {
+                emitters_.erase(it);
+            }
+            it = next;
         } else {
             it->second.seen = false;
             ++it;
@@ -80,6 +95,11 @@ void ParticleSim::emit(Emitter& e, const ParticleSystem& ps, const Mat4& world, 
         up = len > 1e-6f ? world_up / len : up;
         origin = Vec3(world[3]);
     }
+    if (const size_t want = e.particles.size() + static_cast<size_t>(std::max(count, 0));
+        want > e.particles.capacity()) {
+        // One growth for a burst instead of one per doubling, still doubling for steady emission.
+        e.particles.reserve(std::min(std::max(want, e.particles.capacity() * 2), kMaxPerEmitter));
+    }
     for (int i = 0; i < count && e.particles.size() < kMaxPerEmitter; ++i) {
         Vec3 dir = up + (random_unit() - up) * spread;
         float len = glm::length(dir);
@@ -88,9 +108,27 @@ void ParticleSim::emit(Emitter& e, const ParticleSystem& ps, const Mat4& world, 
     }
 }
 
+ParticleSim::Emitter& ParticleSim::emitter_of(uint64_t id) {
+    auto it = emitters_.find(id);
+    if (it != emitters_.end()) {
+        return it->second;
+    }
+    if (spare_emitters_.empty()) {
+        return emitters_[id];
+    }
+    auto node = std::move(spare_emitters_.back());
+    spare_emitters_.pop_back();
+    PooledVector<Particle> storage = std::move(node.mapped().particles);
+    storage.clear();
+    node.mapped() = Emitter();
+    node.mapped().particles = std::move(storage);
+    node.key() = id;
+    return emitters_.insert(std::move(node)).position->second;
+}
+
 void ParticleSim::update_emitter(const ParticleSystem& ps, uint64_t id, const Mat4& world, float dt) {
     dt = std::max(0.0f, finite_or(dt, 0.0f));
-    Emitter& e = emitters_[id];
+    Emitter& e = emitter_of(id);
     e.seen = true;
     e.world = world;
     e.world_space = ps.world_space;

@@ -2,6 +2,7 @@
 // renderer draws the result as camera-facing billboards.
 #pragma once
 
+#include "engine/core/block_pool.h"
 #include "engine/core/types.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ public:
     // Particles one emitter keeps at most; a runaway rate stops emitting at the cap.
     static constexpr size_t kMaxPerEmitter = 4096;
 
-    explicit ParticleSim(uint32_t seed = 0x9e3779b9u) : rng_(seed ? seed : 1u) {}
+    explicit ParticleSim(uint32_t seed = 0x9e3779b9u);
 
     // Advances every active particle system of the scene by `dt` seconds of game time. Emitters
     // whose system was not seen (removed, or inactive) lose their particles.
@@ -61,14 +62,21 @@ private:
         Color end_color{};
         float start_size = 0.0f;
         float end_size = 0.0f;
-        std::vector<Particle> particles;
+        // From the list pools: emitters come and go with effects, and their lists with them.
+        PooledVector<Particle> particles;
     };
 
     void emit(Emitter& e, const ParticleSystem& ps, const Mat4& world, int count);
+    // The emitter of `id`, made fresh from a kept one when there is one: effects come and go all
+    // through a fight, and a kept emitter keeps its particle list's storage.
+    Emitter& emitter_of(uint64_t id);
     float random01();
     Vec3 random_unit();
 
     std::unordered_map<uint64_t, Emitter> emitters_;
+    std::vector<std::unordered_map<uint64_t, Emitter>::node_type> spare_emitters_;
+    static constexpr size_t kMaxSpareEmitters = 256;
+    static constexpr uint64_t kReadyEmitters = 64;
     uint32_t rng_;
 };
 

@@ -98,6 +98,12 @@ const std::vector<GlyphQuad>& UiGeometry::text_glyphs(size_t slot, const UiDrawI
 void UiGeometry::build(const UiDrawList& list, Font* font) {
     vertices_.clear();
     indices_.clear();
+    if (vertices_.capacity() == 0) {
+        // Room for a busy screen's quads from the first frame, so a caption or a panel that shows up
+        // later does not grow the buffers mid-scene.
+        vertices_.reserve(kReservedQuads * 4);
+        indices_.reserve(kReservedQuads * 6);
+    }
     texts_laid_out_ = 0;
     size_t text_slot = 0;
     for (const UiDrawItem& item : list.items) {

@@ -76,6 +76,7 @@ private:
     const std::vector<GlyphQuad>& text_glyphs(size_t slot, const UiDrawItem& item, Vec2 min, Vec2 max,
                                               Font& font);
 
+    static constexpr size_t kReservedQuads = 2048;
     std::vector<UiVertex> vertices_;
     std::vector<uint32_t> indices_;
     std::vector<TextSlot> text_slots_;

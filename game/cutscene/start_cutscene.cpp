@@ -10,7 +10,9 @@
 #include "game/session/game_manager.h"
 #include "game/world/sound_cues.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 
 namespace game {
 
@@ -48,10 +50,13 @@ void enable_animator(const engine::Ref<engine::SceneObject>& ref, const char* fi
 }
 
 // The shortest text that reads back as the same float: 0.5 gives "0.5", 1.0 gives "1".
-std::string shortest(float value) {
-    char buf[32];
-    const auto result = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, result.ptr);
+// Logs `text` followed by the wait in its shortest form, built on the stack: the steps run mid-scene.
+void log_wait(std::string_view text, float value) {
+    char buf[128];
+    const size_t n = std::min(text.size(), sizeof buf - 32);
+    std::copy_n(text.data(), n, buf);
+    const auto result = std::to_chars(buf + n, buf + sizeof buf, value);
+    engine::log(std::string_view(buf, static_cast<size_t>(result.ptr - buf)));
 }
 
 } // namespace
@@ -185,23 +190,23 @@ engine::Routine StartCutscene::Action() {
 float StartCutscene::IntroStep(int step) {
     switch (step) {
     case 1:
-        engine::log("StartTime " + shortest(kFirstWait));
+        log_wait("StartTime ", kFirstWait);
         return kFirstWait;
     case 2:
         if (MusicAudio) {
             MusicAudio->set_enabled(true);
         }
-        engine::log("Enable Laser After " + shortest(StartTime));
+        log_wait("Enable Laser After ", StartTime);
         return StartTime;
     case 3:
         if (isTovWork && disperseScript) {
             disperseScript->object()->set_active(true);
         }
-        engine::log("Enable orignal Zavel head " + shortest(kHeadWait));
+        log_wait("Enable orignal Zavel head ", kHeadWait);
         return kHeadWait;
     case 4:
         set_active(FadePanel, true);
-        engine::log("Enable Player " + shortest(kPlayerWait));
+        log_wait("Enable Player ", kPlayerWait);
         return kPlayerWait;
     case 5:
         set_all_active(BaseIndicators, true);
@@ -209,7 +214,7 @@ float StartCutscene::IntroStep(int step) {
         set_active(TpsCamera, true);
         set_active(TpsControl, true);
         set_active(MyBaseTree, true);
-        engine::log("StartTime " + shortest(kFadeWait));
+        log_wait("StartTime ", kFadeWait);
         return kFadeWait;
     default:
         break;

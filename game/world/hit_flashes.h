@@ -17,7 +17,9 @@ public:
     static constexpr engine::Color kCreatureColor{1.0f, 0.12f, 0.08f, 0.65f};
     static constexpr float kSeconds = 0.12f;
 
-    explicit HitFlashes(engine::Engine& engine) : engine_(engine) {}
+    // Room for a big fight's flashes from the start, so the first pile-up does not grow the list.
+    explicit HitFlashes(engine::Engine& engine) : engine_(engine) { flashes_.reserve(kReserved); }
+    static constexpr size_t kReserved = 64;
 
     // Flashes every active renderer of `obj` and below it in `color` (its alpha: the strength at the
     // start), fading out over `seconds` of real time, so a flash before a pause does not stay lit. A

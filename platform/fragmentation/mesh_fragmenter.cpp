@@ -27,15 +27,15 @@ constexpr int kMaxPiecesPerExplosion = 125;
 engine::Bounds bounds_of(const engine::SceneObject& obj) {
     bool any = false;
     engine::Bounds b;
-    for (auto* c : obj.get_components_in_children<engine::Collider>()) {
+    obj.each_component_in_children<engine::Collider>([&](engine::Collider* c) {
         if (!c->in_physics() || c->is_trigger()) {
-            continue;
+            return;
         }
         const engine::Bounds cb = c->bounds();
         b.min = any ? glm::min(b.min, cb.min) : cb.min;
         b.max = any ? glm::max(b.max, cb.max) : cb.max;
         any = true;
-    }
+    });
     if (!any) {
         const engine::Vec3 half = glm::abs(obj.lossy_scale()) * 0.5f;
         b.min = obj.position() - half;

@@ -80,6 +80,56 @@ TEST_F(Sound, OneShotsLayerOverEachOther) {
     EXPECT_EQ(audio.tracked_voices(), 2u);
 }
 
+TEST_F(Sound, EveryStartOfAFrameIsPlayedInOrderHoweverMany) {
+    // The first few starts of a frame are kept in place, the rest in a list: both ways play each one.
+    for (int n : {1, 4, 5, 9}) {
+        rec().clear();
+        auto* s = source("Many", "explosion");
+        for (int i = 0; i < n; ++i) {
+            s->play_one_shot(i % 2 ? "stomp" : "explosion", 0.1f * static_cast<float>(i + 1));
+        }
+        world.step();
+        ASSERT_EQ(rec().played().size(), static_cast<size_t>(n)) << n;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(rec().played()[static_cast<size_t>(i)].clip, i % 2 ? "stomp" : "explosion") << n;
+            EXPECT_FLOAT_EQ(rec().played()[static_cast<size_t>(i)].volume, 0.1f * static_cast<float>(i + 1));
+        }
+        EXPECT_TRUE(s->pending_starts().empty());
+        world->remove(s->object());
+        world.step();
+    }
+}
+
+TEST_F(Sound, ASourceAfterARemovedOneStartsWithNoVoices) {
+    // The removed source's entry is kept for the next one: it must come empty.
+    auto* old = source("Old", "music", true);
+    old->play();
+    old->play_one_shot("explosion");
+    world.step();
+    ASSERT_EQ(audio.tracked_voices(), 2u);
+    world->remove(old->object());
+    world.step();
+    EXPECT_EQ(audio.tracked_voices(), 0u);
+    auto* next = source("Next", "click");
+    next->play();
+    world.step();
+    EXPECT_EQ(audio.tracked_voices(), 1u);
+    world.step(30);
+    EXPECT_EQ(audio.tracked_voices(), 0u) << "the click ends; nothing of the old loop stays";
+    EXPECT_EQ(peak_over(5), 0.0f);
+}
+
+TEST_F(Sound, WithRecordingOffSoundsStillPlayButAreNotListed) {
+    rec().set_recording(false);
+    auto* s = source("Button", "click");
+    s->play();
+    audio.play_cue("stomp", 1.0f, nullptr);
+    world.step();
+    EXPECT_TRUE(rec().played().empty());
+    EXPECT_GT(rec().last_peak(), 0.1f);
+    EXPECT_EQ(audio.tracked_voices(), 1u);
+}
+
 TEST_F(Sound, PlayingAgainRestartsTheSourcesSound) {
     auto* s = source("Music", "music", true);
     s->play();
@@ -252,7 +302,7 @@ TEST_F(Sound, TheMusicVolumeScalesMusicAndNotEffects) {
     drone.name = "drone";
     drone.bus = engine::audio::Bus::Music;
     drone.sample_rate = 44100;
-    drone.samples.assign(44100 * 20, 0.5f);
+    drone.samples.assign(size_t{44100} * 20, 0.5f);
     audio.clips().add(drone);
     source("Music", "drone", true)->play();
     EXPECT_NEAR(peak_over(10), 0.5f, 1e-4f);

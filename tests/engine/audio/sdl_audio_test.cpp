@@ -128,6 +128,8 @@ TEST_P(SdlOutput, WithoutAnOutputTheGamePlaysSilently) {
     ASSERT_NE(dev, nullptr);
     EXPECT_FALSE(dev->audible());
     EXPECT_NE(note.find("playing silently"), std::string::npos) << note;
+    // The game's silent output mixes but keeps no list of what played (only tests read one).
+    EXPECT_FALSE(dev->records_started());
 }
 
 // The worker and the game take turns starting and stopping SDL's subsystems: the output (or the silent

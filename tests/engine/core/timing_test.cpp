@@ -172,6 +172,40 @@ TEST(Timing, DelayedCallKeepsRunningWhileInactiveAndDiesWithItsObject) {
     EXPECT_TRUE(world.error_lines().empty());
 }
 
+// Removed components hand their schedules to later ones: a later component starts with none of the
+// old one's delayed calls or sequences, and the old ones never reach it.
+TEST(Timing, ALaterComponentInheritsNoDelayedCallsOrSequences) {
+    TestWorld world;
+    for (int round = 0; round < 3; ++round) {
+        SceneObject* old_obj = world.object("Old");
+        auto* old_rec = old_obj->add_component<Recorder>();
+        auto* old_seq = old_obj->add_component<Sequencer>();
+        old_rec->invoke("Hit", 0.3f);
+        auto old_handle = old_seq->start_routine(old_seq->count_forever(0.1));
+        world->remove(old_obj);
+        world.step();
+        EXPECT_FALSE(old_handle.running());
+
+        SceneObject* next_obj = world.object("Next");
+        auto* rec = next_obj->add_component<Recorder>();
+        auto* seq = next_obj->add_component<Sequencer>();
+        EXPECT_FALSE(rec->is_invoking("Hit"));
+        EXPECT_FALSE(rec->is_invoking(""));
+        rec->invoke("Hit", 0.5f);
+        auto handle = seq->start_routine(seq->wait_then_mark(0.2));
+        world.advance(0.4);
+        EXPECT_EQ(rec->hits, 0) << "the old component's call fired on the new one";
+        EXPECT_FALSE(handle.running());
+        EXPECT_EQ(seq->steps, 1);
+        world.advance(0.2);
+        EXPECT_EQ(rec->hits, 1);
+        EXPECT_FALSE(rec->is_invoking("Hit"));
+        world->remove(next_obj);
+        world.step();
+    }
+    EXPECT_TRUE(world.error_lines().empty());
+}
+
 TEST(Timing, UnknownDelayedCallIsOneLoggedError) {
     TestWorld world;
     auto* r = world.object("A")->add_component<Recorder>();

@@ -220,6 +220,39 @@ TEST_F(Particles, SwitchedOffOrRemovedSystemsLoseTheirParticles) {
     EXPECT_EQ(sim.particle_count(), 3u);
 }
 
+TEST_F(Particles, ASystemAfterARemovedOneStartsWithNoneOfItsParticlesOrState) {
+    // A removed system's emitter is kept for the next one: it must come empty and start with its
+    // own burst, colour and space.
+    auto* old = make("Old");
+    old->burst = 40;
+    old->lifetime = 10.0f;
+    old->world_space = false;
+    old->start_color = {1.0f, 0.0f, 0.0f, 1.0f};
+    old->end_color = old->start_color;
+    old->play();
+    run(3);
+    ASSERT_EQ(sim.particle_count(), 40u);
+    world->remove(old->object());
+    run(1);
+    ASSERT_EQ(sim.emitter_count(), 0u);
+    auto* next = make("Next");
+    next->burst = 2;
+    next->lifetime = 10.0f;
+    next->start_color = {0.0f, 1.0f, 0.0f, 1.0f};
+    next->end_color = next->start_color;
+    next->object()->set_position({7.0f, 0.0f, 0.0f});
+    next->play();
+    run(1);
+    EXPECT_EQ(sim.emitter_count(), 1u);
+    const auto p = particles();
+    ASSERT_EQ(p.size(), 2u);
+    for (const Billboard& b : p) {
+        EXPECT_FLOAT_EQ(b.color.g, 1.0f);
+        EXPECT_FLOAT_EQ(b.color.r, 0.0f);
+        EXPECT_NEAR(b.position.x, 7.0f, 1e-3f) << "emitted where the new system is";
+    }
+}
+
 TEST_F(Particles, ARunawayRateStopsAtTheCap) {
     auto* ps = make();
     ps->rate = 1e7f;

@@ -109,4 +109,32 @@ TEST_F(Motor, AttackRollAndDeath) {
     EXPECT_EQ(animator->triggers_fired().back(), "Die");
 }
 
+TEST(AnimatorHistory, KeepsTheLatestTriggersAndStillHandsEachOneOver) {
+    // A whole level of swings fires thousands of triggers: the list keeps the latest, not all.
+    TestWorld world;
+    auto* animator = world.object("Body")->add_component<engine::Animator>();
+    const size_t fired = engine::Animator::kFiredKept * 3 + 5;
+    for (size_t i = 0; i < fired; ++i) {
+        animator->set_trigger(i % 2 ? "Attack" : "Roll");
+        ASSERT_TRUE(animator->consume_trigger(i % 2 ? "Attack" : "Roll")) << i;
+    }
+    ASSERT_EQ(animator->triggers_fired().size(), engine::Animator::kFiredKept);
+    EXPECT_EQ(animator->triggers_fired().back(), (fired - 1) % 2 ? "Attack" : "Roll");
+    EXPECT_EQ(animator->triggers_fired().front(),
+              (fired - engine::Animator::kFiredKept) % 2 ? "Attack" : "Roll");
+    // Fired and never consumed: each firing is still handed over once, however many piled up.
+    for (int i = 0; i < 500; ++i) {
+        animator->set_trigger("Attack");
+    }
+    animator->set_trigger("Roll");
+    EXPECT_TRUE(animator->consume_trigger("Roll"));
+    EXPECT_FALSE(animator->consume_trigger("Roll"));
+    int handed = 0;
+    while (animator->consume_trigger("Attack")) {
+        ++handed;
+    }
+    EXPECT_EQ(handed, 500);
+    EXPECT_FALSE(animator->consume_trigger("Die"));
+}
+
 } // namespace
