@@ -80,6 +80,17 @@ void SdlAudioDevice::with_mixer(FunctionRef<void(Mixer&)> fn) {
     }
 }
 
+namespace {
+
+// Nobody reads what the game's silent output played; listing it would cost strings per sound.
+std::unique_ptr<AudioDevice> silent_output(int sample_rate) {
+    auto silent = std::make_unique<RecordingAudioDevice>(sample_rate);
+    silent->set_recording(false);
+    return silent;
+}
+
+} // namespace
+
 std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string& note) {
     auto dev = std::make_unique<SdlAudioDevice>();
     std::string error;
@@ -88,10 +99,7 @@ std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string& not
         return dev;
     }
     note = error + "; playing silently";
-    // Nobody reads what the game's silent output played; listing it would cost strings per sound.
-    auto silent = std::make_unique<RecordingAudioDevice>(sample_rate);
-    silent->set_recording(false);
-    return silent;
+    return silent_output(sample_rate);
 }
 
 AudioOutputOnItsWay open_audio_output_async(int sample_rate, std::string log_prefix) {
@@ -117,7 +125,7 @@ AudioOutputOnItsWay open_audio_output_async(int sample_rate, std::string log_pre
         } else {
             failed = std::move(dev);
             note = error + "; playing silently";
-            device = std::make_unique<RecordingAudioDevice>(sample_rate);
+            device = silent_output(sample_rate);
         }
         log_warning(prefix + note);
         promise->set_value(std::move(device));
