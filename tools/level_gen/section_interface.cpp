@@ -101,19 +101,21 @@ Json minimap(const Build& b) {
 
 Json base_labels(const Build& b) {
     Json row = object("BaseLabels");
-    row["components"].push_back(rect({0.5, 1.0}, {0.5, 1.0}, {0.0, -14.0}, {560.0, 58.0}));
+    row["components"].push_back(rect({0.5, 1.0}, {0.5, 1.0}, {0.0, -14.0}, {668.0, 58.0}));
     for (const BaseDesc& base : b.desc.bases) {
         const std::string n = std::to_string(base.number);
         Json badge = object("Base" + n + "Label");
         badge["components"].push_back(
-            rect({0.5, 0.5}, {0.5, 0.5}, {(base.number - 2) * 186.0, 0.0}, {176.0, 54.0}));
+            rect({0.5, 0.5}, {0.5, 0.5}, {(base.number - 2) * 226.0, 0.0}, {216.0, 54.0}));
         badge["components"].push_back(image(color({0.08, 0.1, 0.13}, 0.78), "button"));
         Json dot = object("Dot");
         dot["components"].push_back(rect({0.0, 0.5}, {0.0, 0.5}, {12.0, 0.0}, {22.0, 22.0}));
         dot["components"].push_back(image(color(base.color), "circle"));
         add_child(badge, std::move(dot));
         Json name = object("Name");
-        name["components"].push_back(rect({0.0, 0.5}, {0.0, 0.5}, {42.0, 0.0}, {70.0, 40.0}));
+        // Wide enough for the name on one line where the smallest windows raise its size to the canvas's
+        // least text size, with "100%" still clear of it.
+        name["components"].push_back(rect({0.0, 0.5}, {0.0, 0.5}, {42.0, 0.0}, {96.0, 40.0}));
         name["components"].push_back(text("BASE " + n, 16, color({0.85, 0.88, 0.92}), "MiddleLeft"));
         add_child(badge, std::move(name));
         Json percent = object("Percent", "label" + n);
