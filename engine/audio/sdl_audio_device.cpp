@@ -82,8 +82,16 @@ void SdlAudioDevice::with_mixer(FunctionRef<void(Mixer&)> fn) {
 
 namespace {
 
-// Nobody reads what the game's silent output played; listing it would cost strings per sound.
-std::unique_ptr<AudioDevice> silent_output(int sample_rate) {
+// What the game plays on: the opened output, or else the silent recorder; `note` says which and why. A
+// failed device stays with the caller, which decides when SDL's audio stops.
+std::unique_ptr<AudioDevice> output_or_silent(std::unique_ptr<SdlAudioDevice>& dev, bool opened,
+                                              const std::string& error, int sample_rate, std::string& note) {
+    if (opened) {
+        note = "audio: playing on the default output at " + std::to_string(dev->sample_rate()) + " Hz";
+        return std::move(dev);
+    }
+    note = error + "; playing silently";
+    // Nobody reads what the game's silent output played; listing it would cost strings per sound.
     auto silent = std::make_unique<RecordingAudioDevice>(sample_rate);
     silent->set_recording(false);
     return silent;
@@ -94,12 +102,8 @@ std::unique_ptr<AudioDevice> silent_output(int sample_rate) {
 std::unique_ptr<AudioDevice> open_audio_output(int sample_rate, std::string& note) {
     auto dev = std::make_unique<SdlAudioDevice>();
     std::string error;
-    if (dev->open(sample_rate, error)) {
-        note = "audio: playing on the default output at " + std::to_string(dev->sample_rate()) + " Hz";
-        return dev;
-    }
-    note = error + "; playing silently";
-    return silent_output(sample_rate);
+    const bool opened = dev->open(sample_rate, error);
+    return output_or_silent(dev, opened, error, sample_rate, note);
 }
 
 AudioOutputOnItsWay open_audio_output_async(int sample_rate, std::string log_prefix) {
@@ -116,22 +120,13 @@ AudioOutputOnItsWay open_audio_output_async(int sample_rate, std::string log_pre
         const bool subsystem = dev->start_subsystem(error);
         started->set_value();
         const bool opened = subsystem && dev->open_output(sample_rate, error);
-        std::unique_ptr<SdlAudioDevice> failed;
         std::string note;
-        std::unique_ptr<AudioDevice> device;
-        if (opened) {
-            note = "audio: playing on the default output at " + std::to_string(dev->sample_rate()) + " Hz";
-            device = std::move(dev);
-        } else {
-            failed = std::move(dev);
-            note = error + "; playing silently";
-            device = silent_output(sample_rate);
-        }
+        std::unique_ptr<AudioDevice> device = output_or_silent(dev, opened, error, sample_rate, note);
         log_warning(prefix + note);
         promise->set_value(std::move(device));
         // A failed attempt stops SDL's audio (through the device) only once the caller's SDL start is done.
         others.wait();
-        failed.reset();
+        dev.reset();
         // SDL keeps state (its error text) for each thread that calls it; one it did not start frees
         // that itself.
         SDL_TLSCleanup();

@@ -228,6 +228,12 @@ struct Renderer::Impl {
     // Links the world program `which` if it is not yet (and with it the others still missing); false
     // (logged once) when it cannot be.
     bool ensure_program(ShaderProgram which);
+    // Where the world program `which` (scene, shadow or particles) is kept.
+    GLuint& world_program(ShaderProgram which) {
+        return which == ShaderProgram::Scene    ? scene_program
+               : which == ShaderProgram::Shadow ? shadow_program
+                                                : particle_program;
+    }
     bool link_world_program(ShaderProgram which);
     // Links the next world program not linked yet, if any.
     void link_next_world_program();
@@ -349,9 +355,7 @@ bool Renderer::Impl::ensure_targets(int w, int h, int samples) {
 }
 
 bool Renderer::Impl::ensure_program(ShaderProgram which) {
-    GLuint* program = which == ShaderProgram::Scene    ? &scene_program
-                      : which == ShaderProgram::Shadow ? &shadow_program
-                                                       : &particle_program;
+    GLuint* program = &world_program(which);
     if (*program) {
         return true;
     }
@@ -364,9 +368,7 @@ bool Renderer::Impl::ensure_program(ShaderProgram which) {
 }
 
 bool Renderer::Impl::link_world_program(ShaderProgram which) {
-    GLuint* program = which == ShaderProgram::Scene    ? &scene_program
-                      : which == ShaderProgram::Shadow ? &shadow_program
-                                                       : &particle_program;
+    GLuint* program = &world_program(which);
     std::string why;
     ++programs_linked;
     *program = link_program(which, gles, why);
@@ -398,10 +400,7 @@ void Renderer::Impl::link_next_world_program() {
         return;
     }
     for (ShaderProgram which : {ShaderProgram::Scene, ShaderProgram::Shadow, ShaderProgram::Particles}) {
-        GLuint linked = which == ShaderProgram::Scene    ? scene_program
-                        : which == ShaderProgram::Shadow ? shadow_program
-                                                         : particle_program;
-        if (!linked) {
+        if (!world_program(which)) {
             link_world_program(which);
             return;
         }

@@ -22,6 +22,14 @@
 
 namespace {
 
+// Queues a window event, read by the window's next pump.
+void push_window_event(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
 class Lifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -151,12 +159,7 @@ protected:
         std::remove(log_path.c_str());
         Lifecycle::TearDown();
     }
-    void lose_focus_now() {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
+    void lose_focus_now() { push_window_event(SDL_WINDOWEVENT_FOCUS_LOST); }
 
     app::InputRecorder recorder;
     std::string log_path;
@@ -226,10 +229,7 @@ protected:
     void TearDown() override { std::remove(prefs_path.c_str()); }
 
     void lose_focus() {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        ASSERT_NO_FATAL_FAILURE(push_window_event(SDL_WINDOWEVENT_FOCUS_LOST));
         world.step();
         ASSERT_FALSE(world->focused());
     }
@@ -263,10 +263,7 @@ TEST_F(UnfocusedAutoplay, ResumesTheLevelThatLosingFocusPaused) {
     ASSERT_TRUE(gm->PausePanel->active_in_scene()) << "the player's default pauses on focus loss";
     ASSERT_TRUE(world.step_until(playing, 900)) << "the intro did not go on";
     EXPECT_FALSE(gm->PausePanel->active_in_scene());
-    SDL_Event back{};
-    back.type = SDL_WINDOWEVENT;
-    back.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-    ASSERT_EQ(SDL_PushEvent(&back), 1) << SDL_GetError();
+    ASSERT_NO_FATAL_FAILURE(push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
     world.step();
     lose_focus();
     ASSERT_TRUE(gm->PausePanel->active_in_scene());
